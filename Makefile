@@ -1,0 +1,96 @@
+# Everything is made under build/; nothing is installed elsewhere.
+#
+#   make demo       run examples/tour.py
+#   make test       run the tests (ARGS goes to pytest)
+#   make sanitize   run them under AddressSanitizer and UBSan
+#   make bench      time the kernels beside their peers (ARGS names families)
+#   make lint       check the formatting and the Python code; `make format` mends what it can
+#
+# PYTHON=/path/to/python builds and runs with another interpreter. WERROR=true makes warnings
+# errors, as they are in CI.
+
+PYTHON ?= python3
+WERROR ?= $(if $(CI),true,false)
+
+TAG := $(shell $(PYTHON) -c 'import sys; print("cp%d%d" % sys.version_info[:2])')
+$(if $(TAG),,$(error cannot run $(PYTHON)))
+TOOLS := build/tools
+VENV := build/$(TAG)/venv
+RELEASE := build/$(TAG)/release
+SANITIZED := build/$(TAG)/sanitized
+
+PIP_INSTALL := -m pip install --quiet --disable-pip-version-check --only-binary :all:
+CXX_SOURCES = $(shell find src -name '*.[ch]pp')
+export PATH := $(CURDIR)/$(TOOLS)/bin:$(PATH)
+
+# $(call python,BUILD): the interpreter, with the package of that build on its path.
+python = PYTHONPATH=$(CURDIR)/$(1)/site $(VENV)/bin/python
+
+.PHONY: build demo test sanitize bench lint format clean
+.DELETE_ON_ERROR:
+.SECONDARY:
+
+build: $(RELEASE)/site
+
+demo: $(RELEASE)/site
+	$(call python,$(RELEASE)) examples/tour.py
+
+test: $(RELEASE)/site
+	$(call python,$(RELEASE)) -m pytest -q $(ARGS)
+
+# The C++ runtime is loaded first so that its `new`, unlike the sanitizer's, can throw.
+sanitize: $(SANITIZED)/site
+	LD_PRELOAD="$$($(CXX) -print-file-name=libstdc++.so) $$($(CXX) -print-file-name=libasan.so)" \
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:verify_asan_link_order=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONMALLOC=malloc \
+	$(call python,$(SANITIZED)) -m pytest -q --capture=sys $(ARGS)
+
+bench: $(RELEASE)/site $(VENV)/bench.done
+	$(call python,$(RELEASE)) benchmarks/run.py $(ARGS)
+
+lint: $(TOOLS)/lint.done
+	@$(TOOLS)/bin/clang-format --dry-run --Werror $(CXX_SOURCES)
+	$(TOOLS)/bin/ruff format --check --quiet
+	$(TOOLS)/bin/ruff check
+
+format: $(TOOLS)/lint.done
+	@$(TOOLS)/bin/clang-format -i $(CXX_SOURCES)
+	$(TOOLS)/bin/ruff format --quiet
+	$(TOOLS)/bin/ruff check --fix --quiet
+
+clean:
+	rm -rf build
+
+# Building. meson runs on the default interpreter and learns of the target from a native file.
+
+$(SANITIZED)/build.ninja: OPTIONS := --buildtype=debug -Doptimization=1 -Db_lundef=false \
+	-Db_sanitize=address,undefined,float-cast-overflow
+
+build/$(TAG)/%/build.ninja: | $(TOOLS)/build.done $(VENV)/test.done
+	printf "[binaries]\npython = '%s'\n" $(CURDIR)/$(VENV)/bin/python > build/$(TAG)/native.ini
+	$(TOOLS)/bin/meson setup $(@D) --native-file build/$(TAG)/native.ini --prefix $(CURDIR)/$(@D) \
+		-Dpython.platlibdir=site -Dpython.bytecompile=-1 -Dwerror=$(WERROR) $(OPTIONS)
+
+build/$(TAG)/%/site: build/$(TAG)/%/build.ninja $(VENV)/test.done FORCE
+	$(TOOLS)/bin/ninja -C $(@D) --quiet
+	@$(TOOLS)/bin/meson install -C $(@D) --no-rebuild --only-changed --quiet
+
+.PHONY: FORCE
+
+# Environments: one for the tools, and one for each interpreter.
+
+$(TOOLS)/pyvenv.cfg:
+	python3 -m venv $(TOOLS)
+
+# The pip that comes with the oldest interpreter cannot read today's wheels.
+$(VENV)/pyvenv.cfg:
+	$(PYTHON) -m venv $(VENV)
+	$(VENV)/bin/python $(PIP_INSTALL) 'pip==21.3.1; python_version == "3.6"'
+
+$(TOOLS)/%.done: requirements/%.txt $(TOOLS)/pyvenv.cfg
+	$(TOOLS)/bin/python $(PIP_INSTALL) -r $<
+	@touch $@
+
+$(VENV)/%.done: requirements/%.txt $(VENV)/pyvenv.cfg
+	$(VENV)/bin/python $(PIP_INSTALL) -r $<
+	@touch $@

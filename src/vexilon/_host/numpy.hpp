@@ -1,0 +1,33 @@
+// NumPy, reached through Python-level calls.
+#pragma once
+
+#include "_host/array.hpp"
+#include "_host/module.hpp"
+
+namespace vexilon::host {
+
+/// `np.<name>`, with the module's `np` as it is bound at this moment.
+Ref np(const char* name);
+
+/// Passes on a result of Python code that must be an ndarray.
+Ref expect_ndarray(const Ref& object);
+
+/// Calls `np.<function>(shape, dtype=T)`.
+template <class T, std::size_t N>
+Array<T, N> allocate(const char* function, const Shape<N>& shape) {
+    Array<T, N> array(np(function).call({shape}, {{"dtype", np(element_type<T>().dtype)}}));
+    require(array.shape() == shape, PyExc_ValueError, "np.%s returned another shape", function);
+    return array;
+}
+
+template <class T, std::size_t N>
+Array<T, N> zeros(const Shape<N>& shape) {
+    return allocate<T>("zeros", shape);
+}
+
+template <class T, std::size_t N>
+Array<T, N> empty(const Shape<N>& shape) {
+    return allocate<T>("empty", shape);
+}
+
+}  // namespace vexilon::host

@@ -1,0 +1,1 @@
+"""Routines that several families of kernels share."""

@@ -1,0 +1,36 @@
+// Arithmetic that stays defined for every input, and the marker for hot loops.
+#pragma once
+
+#include <concepts>
+#include <limits>
+
+// Compiles a function, with everything it calls inlined, once for baseline x86-64 and once for
+// AVX2 and FMA; the loader picks one. Contraction is off, so both give the same bits.
+// No exception may leave such a function (GCC takes the dispatcher for non-throwing): declare it
+// noexcept and allocate outside it.
+#if defined(__x86_64__) && defined(__gnu_linux__) && !defined(__clang__) && __GNUC__ >= 12
+#define VEXILON_HOT __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+#else
+#define VEXILON_HOT
+#endif
+
+namespace vexilon {
+
+/// Truncates toward zero. Values beyond the range of Int give its nearest bound; NaN gives 0.
+template <std::integral Int, std::floating_point Real>
+constexpr Int saturate(Real value) {
+    using Limits = std::numeric_limits<Int>;
+    if (value >= static_cast<Real>(Limits::max())) return Limits::max();
+    if (value > static_cast<Real>(Limits::min())) return static_cast<Int>(value);
+    return value < 0 ? Limits::min() : Int{0};
+}
+
+/// The sum, or the nearest bound of Int if it does not fit.
+template <std::signed_integral Int>
+constexpr Int saturating_add(Int a, Int b) {
+    Int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b < 0 ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
+}
+
+}  // namespace vexilon

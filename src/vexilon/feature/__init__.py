@@ -1,0 +1,1 @@
+"""Texture measures, detectors and descriptors."""

@@ -1,0 +1,1 @@
+"""The constant-time median, and the rank filters."""

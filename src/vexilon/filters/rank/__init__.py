@@ -1,0 +1,1 @@
+"""Filters on the histogram of a sliding window."""

@@ -1,0 +1,1 @@
+"""Kernels whose callers may still change."""

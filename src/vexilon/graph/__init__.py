@@ -1,0 +1,1 @@
+"""Heaps and minimum-cost paths."""

@@ -1,0 +1,1 @@
+"""Tone operators and histograms for image viewers."""

@@ -1,0 +1,1 @@
+"""Labelling, polygon masks, iso-surfaces, iso-lines and moments."""

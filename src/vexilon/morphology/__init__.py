@@ -1,0 +1,1 @@
+"""Thinning, watershed, convex hulls and reconstruction."""

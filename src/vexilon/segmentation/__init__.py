@@ -1,0 +1,1 @@
+"""Graph merging, superpixels and mode seeking."""

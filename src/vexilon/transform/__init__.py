@@ -1,0 +1,1 @@
+"""Warping, Hough and Radon transforms, and seam carving."""
