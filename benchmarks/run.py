@@ -37,13 +37,15 @@ def row(case):
 
 
 def main(families):
+    folder = pathlib.Path(__file__).resolve().parent
+    sys.path.append(str(folder.parent / "tests"))  # some inputs are made as the tests make them
     cv2.setNumThreads(1)
     print(
         f"Python {platform.python_version()}, NumPy {numpy.__version__}, "
         f"SciPy {scipy.__version__}, OpenCV {cv2.__version__}, {platform.machine()}\n"
     )
     print("| work | ours | peer | peer's | ratio | goal |\n|---|---|---|---|---|---|")
-    everything = sorted(path.stem for path in pathlib.Path(__file__).parent.glob("bench_*.py"))
+    everything = sorted(path.stem for path in folder.glob("bench_*.py"))
     for name in [f"bench_{family}" for family in families] or everything:
         for case in importlib.import_module(name).cases():
             print(row(case), flush=True)
