@@ -58,7 +58,6 @@ class BadInt:
         ({"H": EYE.astype("f8,f8")}, ValueError, "but got a struct"),
         ({"H": EYE > 0}, ValueError, "character buffer dtype format string ('?')"),
         ({"H": EYE.astype(EYE.dtype.newbyteorder())}, ValueError, "-endian buffer not supported"),
-        ({"H": read_only(EYE)}, ValueError, "read-only"),
         ({"output_shape": (2**29, 2**29)}, MemoryError, ""),
     ],
 )
@@ -75,10 +74,10 @@ def test_floats_pass_as_integers_but_not_as_indices():
         coord_map_py(4.0, 2, "edge")
 
 
-def test_unaligned_elements_are_read():
+def test_read_only_and_unaligned_elements_are_read():
     unaligned = np.zeros(IMAGE.nbytes + 1, np.uint8)[1:].view(float).reshape(IMAGE.shape)
     unaligned[...] = IMAGE
-    assert_same_bits(_warp_fast(unaligned, EYE), IMAGE)
+    assert_same_bits(_warp_fast(unaligned, read_only(EYE)), IMAGE)
 
 
 def test_failed_calls_release_their_arguments():

@@ -80,6 +80,18 @@ Iterator& Iterator::operator++() {
     return *this;
 }
 
+Ref operator+(const Ref& a, const Ref& b) { return Ref::steal(PyNumber_Add(a.get(), b.get())); }
+Ref operator-(const Ref& a, const Ref& b) {
+    return Ref::steal(PyNumber_Subtract(a.get(), b.get()));
+}
+Ref operator*(const Ref& a, const Ref& b) {
+    return Ref::steal(PyNumber_Multiply(a.get(), b.get()));
+}
+
+Ref power(const Ref& base, const Ref& exponent) {
+    return Ref::steal(PyNumber_Power(base.get(), exponent.get(), Py_None));
+}
+
 Ref make_tuple(std::initializer_list<Ref> items) {
     Ref tuple = Ref::steal(PyTuple_New(std::ssize(items)));
     Index position = 0;

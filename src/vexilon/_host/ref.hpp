@@ -138,6 +138,11 @@ inline Ref builtin_type(PyTypeObject& type) {
     return Ref::borrow(reinterpret_cast<PyObject*>(&type));
 }
 
+Ref operator+(const Ref& a, const Ref& b);
+Ref operator-(const Ref& a, const Ref& b);
+Ref operator*(const Ref& a, const Ref& b);
+Ref power(const Ref& base, const Ref& exponent);
+
 Ref make_tuple(std::initializer_list<Ref> items);
 Ref make_list(std::initializer_list<Ref> items = {});
 Ref make_dict();

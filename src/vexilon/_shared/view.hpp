@@ -16,6 +16,10 @@ using Index = std::ptrdiff_t;
 template <std::size_t N>
 using Shape = std::array<Index, N>;
 
+struct Pixel {
+    Index row, col;
+};
+
 /// The part that both kinds of view share: a first element and N extents.
 template <class T, std::size_t N>
 class ViewBase {

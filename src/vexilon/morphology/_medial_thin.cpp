@@ -11,9 +11,7 @@ using namespace host;
 
 Ref fast_skeletonize(const Call& call) {
     const Ref image = call["image"];
-    const auto padded_extent = [&](Index axis) {
-        return to_index(Ref::steal(PyNumber_Add(image.attr("shape")[axis].get(), Ref(2).get())));
-    };
+    const auto padded_extent = [&](Index axis) { return to_index(image.attr("shape")[axis] + 2); };
     const auto skeleton = zeros<std::uint8_t>(Shape<2>{padded_extent(0), padded_extent(1)});
     const Ref interior = make_tuple({slice(1, -1), slice(1, -1)});
     skeleton.object().set_item(interior,
@@ -40,10 +38,10 @@ table : uint8 array of 512 entries
 
 void skeletonize_loop(const Call& call) {
     const auto result = call.array<std::uint8_t, 2>("result", {.or_none = true});
-    const auto rows = call.array<Index, 1>("i", {.or_none = true});
-    const auto cols = call.array<Index, 1>("j", {.or_none = true});
-    const auto order = call.array<std::int32_t, 1>("order", {.or_none = true});
-    const auto table = call.array<std::uint8_t, 1>("table", {.or_none = true});
+    const auto rows = call.array<const Index, 1>("i", {.or_none = true});
+    const auto cols = call.array<const Index, 1>("j", {.or_none = true});
+    const auto order = call.array<const std::int32_t, 1>("order", {.or_none = true});
+    const auto table = call.array<const std::uint8_t, 1>("table", {.or_none = true});
     if (order.empty()) return;
     for (const char* name : {"result", "i", "j", "table"}) call.not_none(name);
 
@@ -51,7 +49,7 @@ void skeletonize_loop(const Call& call) {
 }
 
 Ref table_lookup_index(const Call& call) {
-    const auto image = call.array<std::uint8_t, 2>("image", {.or_none = true});
+    const auto image = call.array<const std::uint8_t, 2>("image", {.or_none = true});
     const auto indexer = zeros<Index>(image.shape());
     require((image.extent(0) >= 3 && image.extent(1) >= 3) || !assertions_enabled(),
             PyExc_AssertionError, "Please use the slow method for arrays < 3x3");

@@ -10,7 +10,8 @@ namespace {
 using namespace host;
 
 Ref possible_hull(const Call& call) {
-    const auto pixels = hull_candidates(call.array<std::uint8_t, 2>("img", {.or_none = true}));
+    const auto pixels =
+        hull_candidates(call.array<const std::uint8_t, 2>("img", {.or_none = true}));
     const auto coords = empty<Index>(Shape<2>{std::ssize(pixels), 2});
     for (Index k = 0; k < coords.extent(0); ++k) {
         coords(k, 0) = pixels[k].row;

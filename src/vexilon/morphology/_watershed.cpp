@@ -34,12 +34,12 @@ wsl : bool
 
 void watershed_raveled(const Call& call) {
     constexpr ArrayOptions integers{.or_none = true, .type_name = "DTYPE_INT32_t"};
-    const auto image = call.array<double, 1>("image", {.or_none = true});
-    const auto markers = call.array<std::int32_t, 1>("marker_locations", integers);
-    const auto structure = call.array<std::int32_t, 1>("structure", integers);
+    const auto image = call.array<const double, 1>("image", {.or_none = true});
+    const auto markers = call.array<const std::int32_t, 1>("marker_locations", integers);
+    const auto structure = call.array<const std::int32_t, 1>("structure", integers);
     const auto mask =
-        call.array<std::int8_t, 1>("mask", {.or_none = true, .type_name = "DTYPE_BOOL_t"});
-    const auto strides = call.array<std::int32_t, 1>("strides", {.or_none = true});
+        call.array<const std::int8_t, 1>("mask", {.or_none = true, .type_name = "DTYPE_BOOL_t"});
+    const auto strides = call.array<const std::int32_t, 1>("strides", {.or_none = true});
     const double compactness = call.real("compactness");
     const auto output = call.array<std::int32_t, 1>("output", integers);
     const bool lines = to_integer<std::int8_t>(call["wsl"], "npy_int8") != 0;

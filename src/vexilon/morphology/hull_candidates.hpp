@@ -8,10 +8,6 @@
 
 namespace vexilon::morphology {
 
-struct Pixel {
-    Index row, col;
-};
-
 /// The first non-zero pixel of each row, then of each column; then the last of each row, then of
 /// each column, that has more than one.
 std::vector<Pixel> hull_candidates(View<const std::uint8_t, 2> image);

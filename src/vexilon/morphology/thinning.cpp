@@ -2,7 +2,6 @@
 
 #include <array>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "_shared/grid.hpp"
@@ -135,13 +134,13 @@ void rewrite_in_order(View<std::uint8_t, 2> image, View<const Index, 1> rows,
         throw std::invalid_argument("table must have at least 512 entries");
     }
     // Listed first: nothing is written unless all are valid, and the lists may overlap the image.
-    std::vector<std::pair<Index, Index>> pixels;
+    std::vector<Pixel> pixels;
     pixels.reserve(order.size());
     for (const Index k : order) {
         if (!rows.contains(k) || !cols.contains(k))
             throw std::out_of_range("order entry out of range");
         if (!image.contains(rows[k], cols[k])) throw std::out_of_range("pixel outside the image");
-        pixels.emplace_back(rows[k], cols[k]);
+        pixels.push_back({rows[k], cols[k]});
     }
 
     for (const auto& [row, col] : pixels) {

@@ -54,9 +54,9 @@ Ref warp_fast(const Call& call) {
     const Ref given_image = call.ndarray_or_none("image");
     const Ref given_matrix = call.ndarray_or_none("H");
 
-    const Array<double, 2> image(
+    const Array<const double, 2> image(
         np("ascontiguousarray").call({given_image}, {{"dtype", np("double")}}));
-    const Array<double, 2> matrix(np("ascontiguousarray")(given_matrix));
+    const Array<const double, 2> matrix(np("ascontiguousarray")(given_matrix));
     const Mode mode = to_mode(call["mode"]);
     const Ref shape = call["output_shape"];
     const auto out = zeros<double>(shape.is_none() ? image.shape() : to_output_shape(shape));
