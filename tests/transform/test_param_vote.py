@@ -164,7 +164,7 @@ def test_ellipse_defaults():
         (_hough_line, (DOT, np.array([np.inf])), ValueError, "finite"),
         (_hough_line, (np.ones(3), THETA), ValueError, "2D"),
         (_hough_line, (np.ones((2, 2, 2)), THETA), ValueError, "too many values to unpack"),
-        (_hough_line, (np.ones((0, 2**40)), THETA), ValueError, "too large"),
+        (_hough_line, (np.broadcast_to(False, (1, 2**30)), THETA), ValueError, "too large"),
         (_probabilistic_hough_line, (DOT, 1, 1, 1, np.array([np.nan])), ValueError, "finite"),
         (_probabilistic_hough_line, (None, 1, 1, 1, THETA), TypeError, "None"),
         (_hough_circle, (np.ones(3), np.ones(1)), ValueError, "dtype mismatch"),
