@@ -11,6 +11,7 @@
 #include "_host/entry_point.hpp"
 #include "_host/error.hpp"
 #include "_host/lock.hpp"
+#include "_host/memory_view.hpp"
 #include "_host/module.hpp"
 #include "_host/numpy.hpp"
 #include "_host/ref.hpp"
