@@ -20,7 +20,8 @@ Ref define_function(const std::string& name, std::string_view signature) {
     const Index most = std::ssize(signature.parameters);
     const bool too_few = given < signature.required;
     const Index expected = too_few ? signature.required : most;
-    const char* bound = signature.required == most ? "exactly" : too_few ? "at least" : "at most";
+    const bool fixed = signature.required == most && !signature.variadic;
+    const char* bound = fixed ? "exactly" : too_few ? "at least" : "at most";
     raise(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
           signature.name.c_str(), bound, expected, expected == 1 ? "" : "s", given);
 }
@@ -38,7 +39,8 @@ Signature::Signature(std::string_view text, std::string_view class_name)
     : name(text.substr(0, text.find('('))),
       qualified_name(class_name.empty() ? name : std::string(class_name) + "." + name),
       positional_only(text.ends_with(", /)")),
-      open_ended(text.ends_with("**kwargs)")) {
+      open_ended(text.ends_with("**kwargs)")),
+      variadic(text.find('*') != text.npos) {
     // Interpreters before 3.8 do not know the slash.
     const Ref function = define_function(
         name, positional_only ? std::string(text.substr(0, text.rfind(','))) + ")" : text);
@@ -62,8 +64,11 @@ std::size_t Signature::position(std::string_view parameter) const {
 Call::Call(const Signature& signature, PyObject* const* positional, Index count, PyObject* keywords)
     : signature_(signature) {
     const Index total = std::ssize(signature.parameters);
-    if (count > total && !signature.open_ended) raise_wrong_count(signature, count);
-    count = std::min(count, total);
+    if (count > total) {
+        if (!signature.variadic) raise_wrong_count(signature, count);
+        rest_ = {positional + total, positional + count};
+        count = total;
+    }
     std::copy_n(positional, count, values_.begin());
 
     if (keywords != nullptr) keywords_ = Ref::steal(PyDict_Copy(keywords));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ namespace vexilon::host {
 /// A function's name and parameters, written as in Python: "smooth(image, radius=1)".
 ///
 /// A single parameter may be followed by "/" to refuse keywords, and "*args, **kwargs" at the end
-/// lets further arguments pass unread. Methods leave out `self`.
+/// lets further arguments pass unread; "*args" alone takes positional ones only. Methods leave out
+/// `self`.
 struct Signature {
     Signature(std::string_view text, std::string_view class_name = {});
 
@@ -28,6 +30,7 @@ struct Signature {
     Index required = 0;
     bool positional_only = false;
     bool open_ended = false;
+    bool variadic = false;
     Ref defaults;  // a tuple, for the parameters after the required ones
     Ref code;      // a code object with these names, for introspection
 };
@@ -44,6 +47,9 @@ public:
     Ref operator[](const char* name) const {
         return Ref::borrow(values_[signature_.position(name)]);
     }
+
+    /// The positional arguments that "*args" stands for.
+    std::span<PyObject* const> rest() const { return rest_; }
 
     /// Through `__index__`: floats are refused.
     Index index(const char* name) const { return to_index((*this)[name]); }
@@ -91,6 +97,7 @@ private:
     /// A private copy, so that no code which a conversion runs can free a value still to be read.
     Ref keywords_;
     std::array<PyObject*, max_parameters> values_;
+    std::span<PyObject* const> rest_;
 };
 
 }  // namespace vexilon::host

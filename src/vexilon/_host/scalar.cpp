@@ -62,4 +62,14 @@ long to_integer_within(const Ref& object, long min, long max, const char* type_n
     return value;
 }
 
+unsigned long to_unsigned_within(const Ref& object, unsigned long max, const char* type_name) {
+    const Ref integer = through_int_slot(object);
+    require(!integer.compare(Py_LT, 0), PyExc_OverflowError, "can't convert negative value to %s",
+            type_name);
+    const unsigned long value = PyLong_AsUnsignedLong(integer.get());
+    throw_if_pending();
+    require(value <= max, PyExc_OverflowError, "value too large to convert to %s", type_name);
+    return value;
+}
+
 }  // namespace vexilon::host

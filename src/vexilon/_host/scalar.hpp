@@ -24,6 +24,10 @@ char to_initial(const Ref& text);
 /// Through `__int__`: floats are truncated, texts refused. `type_name` is for the range errors.
 long to_integer_within(const Ref& object, long min, long max, const char* type_name);
 
+/// The same by way of an unsigned word, so that `type_name` is in the errors of that whole range
+/// and of every negative number.
+unsigned long to_unsigned_within(const Ref& object, unsigned long max, const char* type_name);
+
 template <std::integral Int>
 consteval const char* integer_name() {
     constexpr bool is_signed = std::is_signed_v<Int>;
