@@ -14,6 +14,7 @@
 #include "_host/memory_view.hpp"
 #include "_host/module.hpp"
 #include "_host/numpy.hpp"
+#include "_host/nursery.hpp"
 #include "_host/ref.hpp"
 #include "_host/scalar.hpp"
 #include "_host/variants.hpp"
