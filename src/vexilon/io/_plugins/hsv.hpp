@@ -1,0 +1,77 @@
+// Conversion of single colours between RGB and HSV. The mixture of single and double precision
+// decides the bytes that come out.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace vexilon::io {
+
+struct Rgb {
+    float r, g, b;
+};
+
+/// The hue is in degrees; saturation and value run from 0 to 1.
+struct Hsv {
+    float h, s, v;
+};
+
+/// `condition ? a : b` without a branch. Given branches, the compiler copies the arithmetic that
+/// follows into each of them, and a vectorised loop then runs all the copies.
+constexpr float pick(bool condition, float a, float b) {
+    const auto x = std::bit_cast<std::int32_t>(a), y = std::bit_cast<std::int32_t>(b);
+    return std::bit_cast<float>(y ^ ((x ^ y) & -std::int32_t{condition}));
+}
+
+/// NaN gives 0.
+constexpr float clip(float value, float top) {
+    return pick(value > 0, pick(value < top, value, top), 0);
+}
+
+/// Takes channels from 0 to 255, and clips others.
+inline Hsv rgb_2_hsv(Rgb colour) {
+    const float r = clip(colour.r, 255), g = clip(colour.g, 255), b = clip(colour.b, 255);
+    const float higher = pick(r > g, r, g), lower = pick(r > g, g, r);
+    const float max = pick(b > higher, b, higher), min = pick(b < lower, b, lower);
+
+    const float difference = pick(r == max, g - b, pick(g == max, b - r, r - g));
+    const float base = pick(r == max, 360, pick(g == max, 120, 240));
+    const auto hue = static_cast<float>(difference * 60.0 / (max - min) + base);
+    return {pick(max > min, hue - pick(hue >= 360, 360, 0), 0), pick(max > 0, 1 - min / max, 0),
+            max / 255};
+}
+
+/// The remainder of a positive angle in a full turn. Angles that are not finite count as 0.
+struct AnyAngle {
+    static float reduce(float angle) { return std::isfinite(angle) ? std::fmod(angle, 360.0f) : 0; }
+};
+
+/// The same, in a form that vectorises, for angles up to twice the limit. Whole turns may give 360.
+struct ModerateAngle {
+    static constexpr float limit = 0x1p22f;
+    static float reduce(float angle) {
+        return angle - static_cast<float>(360 * static_cast<int>(angle * (1.0 / 360)));
+    }
+};
+
+/// Wraps the hue, clips the rest, and gives channels from 0 to 1.
+template <class Angle = AnyAngle>
+Rgb hsv_2_rgb(Hsv colour) {
+    const float turn = Angle::reduce(std::abs(colour.h));
+    const double h = pick(colour.h < 0, 360 - turn, turn) / 60.0;
+    const float s = clip(colour.s, 1), v = clip(colour.v, 1);
+
+    const int sector = static_cast<int>(h);  // 6, with f = 0 and so t = p, is 0 again
+    const auto f = static_cast<float>(h - sector);
+    const auto p = static_cast<float>((1.0 - s) * v);
+    const auto q = static_cast<float>((1.0 - s * f) * v);
+    const auto t = static_cast<float>((1.0 - (1.0 - f) * s) * v);
+
+    const auto before = [&](int other) { return sector < other; };
+    return {pick(before(2), pick(before(1), v, q), pick(before(4), p, pick(before(5), t, v))),
+            pick(before(3), pick(before(1), t, v), pick(before(4), q, p)),
+            pick(before(3), pick(before(2), p, t), pick(before(5), v, pick(before(6), q, p)))};
+}
+
+}  // namespace vexilon::io

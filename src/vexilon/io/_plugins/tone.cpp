@@ -1,0 +1,111 @@
+#include "io/_plugins/tone.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "_shared/numeric.hpp"
+
+namespace vexilon::io {
+namespace {
+
+template <class Function>
+ToneCurve tabulate(Function function) {
+    ToneCurve curve;
+    for (int level = 0; level < 256; ++level)
+        curve[level] = saturate<std::uint8_t>(function(level));
+    return curve;
+}
+
+double logistic_complement(double x) { return 1 / (1 + std::exp(x)); }
+
+void look_up(const ToneCurve& curve, const std::uint8_t* source, std::uint8_t* target,
+             Index count) {
+#pragma GCC unroll 8
+    for (Index i = 0; i < count; ++i) target[i] = curve[source[i]];
+}
+
+/// Pixels are converted in runs of at most this many, one array for each channel.
+constexpr Index run_length = 256;
+using Run = std::array<std::array<std::int32_t, run_length>, 3>;
+
+template <class Angle>
+VEXILON_HOT void edit_run(const HsvEdit edit, Run& run, Index count) noexcept {
+    auto& [red, green, blue] = run;
+    for (Index i = 0; i < count; ++i) {
+        const auto [h, s, v] = rgb_2_hsv({static_cast<float>(red[i]), static_cast<float>(green[i]),
+                                          static_cast<float>(blue[i])});
+        const auto [r, g, b] =
+            hsv_2_rgb<Angle>({h + edit.offset.h, s * edit.s_factor + edit.offset.s,
+                              v * edit.v_factor + edit.offset.v});
+        red[i] = static_cast<std::int32_t>(r * 255);
+        green[i] = static_cast<std::int32_t>(g * 255);
+        blue[i] = static_cast<std::int32_t>(b * 255);
+    }
+}
+
+}  // namespace
+
+ToneCurve linear_curve(float factor, float offset) {
+    return tabulate([=](int level) { return std::fma(static_cast<float>(level), factor, offset); });
+}
+
+ToneCurve sigmoid_curve(float alpha, float beta) {
+    const auto c1 = static_cast<float>(logistic_complement(beta));
+    const auto c2 = static_cast<float>(logistic_complement(beta - alpha) - c1);
+    return tabulate([=](int level) {
+        return (logistic_complement(std::fma(-double{alpha}, level / 255.0, double{beta})) - c1) *
+               255 / c2;
+    });
+}
+
+ToneCurve gamma_curve(float gamma) {
+    const double exponent = gamma == 0 ? 1e20f : 1 / gamma;
+    return tabulate([=](int level) { return std::pow(level / 255.0, exponent) * 255; });
+}
+
+void apply_curve(const ToneCurve& curve, const Repaint& images, Index first, Index count) {
+    if (images.target.empty()) return;
+    const auto [rows, cols, channels] = images.target.shape();
+    for (Index row = 0; row < rows; ++row) {
+        const auto source = images.source[row];
+        const auto target = images.target[row];
+        if (const Shape<2> packed{count, 1};
+            source.strides() == packed && target.strides() == packed) {
+            look_up(curve, &source(0, first), &target(0, first), cols * count);
+            continue;
+        }
+        for (Index col = 0; col < cols; ++col) {
+            for (Index c = first; c < first + count; ++c) target(col, c) = curve[source(col, c)];
+        }
+    }
+}
+
+void apply_edit(const HsvEdit& edit, const Repaint& images) {
+    const auto [source, target] = images;
+    if (target.empty()) return;
+    // Where the images overlap out of step, each pixel must see what was written before it.
+    const bool in_step = source.data() == target.data() && source.strides() == target.strides();
+    const Index length = in_step || !may_overlap(source, target) ? run_length : 1;
+    const bool is_moderate = std::abs(edit.offset.h) < ModerateAngle::limit;
+
+    Run run;
+    for (Index row = 0; row < target.extent(0); ++row) {
+        for (Index first = 0; first < target.extent(1); first += length) {
+            const Index count = std::min(length, target.extent(1) - first);
+            for (Index i = 0; i < count; ++i) {
+                for (Index c = 0; c < 3; ++c) run[c][i] = source(row, first + i, c);
+            }
+            if (is_moderate) {
+                edit_run<ModerateAngle>(edit, run, count);
+            } else {
+                edit_run<AnyAngle>(edit, run, count);
+            }
+            for (Index i = 0; i < count; ++i) {
+                for (Index c = 0; c < 3; ++c)
+                    target(row, first + i, c) = static_cast<std::uint8_t>(run[c][i]);
+            }
+        }
+    }
+}
+
+}  // namespace vexilon::io
