@@ -33,7 +33,9 @@ void check(const Py_buffer& buffer, const BufferRequest& request) {
     require(buffer.ndim == request.rank, PyExc_ValueError,
             "Buffer has wrong number of dimensions (expected %d, got %d)", request.rank,
             buffer.ndim);
-    if (!request.options.any_kind) check_format(buffer.format, element);
+    if (!request.options.any_kind && !(request.options.any_byte && buffer.itemsize == 1)) {
+        check_format(buffer.format, element);
+    }
     require(buffer.itemsize == element.size, PyExc_ValueError,
             "Item size of buffer (%zd byte%s) does not match size of '%s' (%zd byte%s)",
             buffer.itemsize, plural(buffer.itemsize), element.name, element.size,
@@ -55,7 +57,7 @@ Buffer::Buffer(const Ref& object, const BufferRequest& request) {
     export_ = std::make_unique<Export>();
     Py_buffer& buffer = export_->buffer;
     const int flags = PyBUF_FORMAT | (request.contiguous ? PyBUF_C_CONTIGUOUS : PyBUF_STRIDES) |
-                      (request.writable ? PyBUF_WRITABLE : 0);
+                      (request.writable || request.options.writable ? PyBUF_WRITABLE : 0);
     checked(PyObject_GetBuffer(object.get(), &buffer, flags));
     check(buffer, request);
 

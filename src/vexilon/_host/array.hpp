@@ -16,7 +16,9 @@ namespace vexilon::host {
 
 struct ArrayOptions {
     bool or_none = false;             // None passes, as an array whose extents are all 0
+    bool writable = false;            // read-only buffers are refused even for const elements
     bool any_kind = false;            // only the size of an element counts, so booleans pass
+    bool any_byte = false;            // like any_kind, but a wider element is a dtype mismatch
     const char* type_name = nullptr;  // what error messages call the element type
 };
 

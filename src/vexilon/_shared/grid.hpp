@@ -63,4 +63,18 @@ private:
     std::unique_ptr<T[]> storage_;
 };
 
+/// An input that writing to `output` cannot change: the input itself, or a copy if they overlap.
+template <class T, std::size_t N>
+class Unaliased : public View<const T, N> {
+public:
+    Unaliased(const View<const T, N>& input, const auto& output) : View<const T, N>(input) {
+        if (!may_overlap(input, output)) return;
+        copy_ = Grid<T, N>::copy_of(input);
+        View<const T, N>::operator=(copy_.as_const());
+    }
+
+private:
+    Grid<T, N> copy_;
+};
+
 }  // namespace vexilon
