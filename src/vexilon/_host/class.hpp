@@ -124,8 +124,17 @@ public:
     static Ref create(PyTypeObject& type) {
         static_assert(std::is_nothrow_default_constructible_v<Record>);
         Ref self = Ref::steal(type.tp_alloc(&type, 0));
-        new (&record_of<Record>(self.get())) Record();
+        [[maybe_unused]] Record& record = *new (&record_of<Record>(self.get())) Record();
+        if constexpr (requires { record.methods; }) {
+            record.methods = static_cast<decltype(record.methods)>(published_table_);
+        }
         return self;
+    }
+
+    /// Whether `callable` is the method defined with Body, bound to some instance.
+    template <auto Body>
+    static bool is_method(const Ref& callable) {
+        return Trampoline<&invoke<Body>>::is_behind(callable);
     }
 
     Class& base(const Ref& type) {
@@ -189,12 +198,16 @@ public:
     }
 
     /// Publishes the table of native methods to modules that use or derive from the class.
+    /// If the record has a member `methods`, that points to the table in every new instance; so
+    /// classes with different tables need different record types.
     Class& publish(const void* method_table) {
-        method_table_ = method_table;
+        published_table_ = method_table_ = method_table;
         return *this;
     }
 
 private:
+    static inline const void* published_table_ = nullptr;
+
     static constexpr bool collected =
         requires(Record record, Collector collect) { record.each_reference(collect); };
 

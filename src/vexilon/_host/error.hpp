@@ -103,4 +103,16 @@ decltype(auto) traced(const char* routine, Body&& body) {
 /// Hands the pending exception to the interpreter's handler for errors that nobody can catch.
 void report_unraisable(const char* routine) noexcept;
 
+/// Runs `body` as a `routine` that cannot fail: an error goes to that handler and gives zero.
+template <class Body>
+auto unraisable(const char* routine, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::exception&) {
+        translate_exception();
+        report_unraisable(routine);
+        return decltype(body())();
+    }
+}
+
 }  // namespace vexilon::host

@@ -52,6 +52,12 @@ struct Trampoline {
         signature = new Signature(text, class_name);
         return define_method(*signature, text, doc, simple, general);
     }
+
+    static bool is_behind(const Ref& callable) {
+        if (!PyCFunction_Check(callable.get())) return false;
+        const auto* function = reinterpret_cast<PyCFunctionObject*>(callable.get());
+        return function->m_ml->ml_name == signature->name.c_str();
+    }
 };
 
 }  // namespace vexilon::host
