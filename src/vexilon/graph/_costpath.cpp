@@ -98,11 +98,9 @@ Ref default_goal(MCP& /*self*/, const Call& call) {
 }
 
 std::int32_t goal_reached(MCP& self, INDEX_T index, FLOAT_T cumcost, bool skip_override) {
-    const Ref object = instance_of(self);
-    const bool from_python = PyType_HasFeature(Py_TYPE(object.get()), Py_TPFLAGS_HEAPTYPE);
-    if (skip_override || !from_python) return 0;
+    if (skip_override || !has_python_class(self)) return 0;
     return unraisable("MCP.goal_reached", [&] {
-        const Ref method = object.attr("goal_reached");
+        const Ref method = instance_of(self).attr("goal_reached");
         if (Class<MCP>::is_method<default_goal>(method)) return 0;
         return to_integer<std::int32_t>(method(index, cumcost));
     });

@@ -17,6 +17,20 @@ bool Ends::satisfied_by(Index node) {
     return found_ == total_ || (found_ > 0 && !find_all_);
 }
 
+Search::TentativeCosts::TentativeCosts(const Search& search) : search_(search) {
+    const BinaryHeap& heap = search_.heap_;
+    for (Index slot = 0; slot < heap.count; ++slot) {
+        search_.lattice_.cumulative_costs[heap.slot_refs[slot]] = heap.value_in(slot);
+    }
+}
+
+Search::TentativeCosts::~TentativeCosts() {
+    const BinaryHeap& heap = search_.heap_;
+    for (Index slot = 0; slot < heap.count; ++slot) {
+        search_.lattice_.cumulative_costs[heap.slot_refs[slot]] = search_.unreached_;
+    }
+}
+
 std::vector<OFFSETS_INDEX_T> trace_steps(const Lattice& lattice, Index node) {
     std::vector<OFFSETS_INDEX_T> steps;
     for (OFFSETS_INDEX_T row; (row = lattice.traceback[node]) != start_point;) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "_shared/view.hpp"
@@ -89,76 +91,113 @@ private:
 };
 
 /// A search over `lattice` whose front is `heap`, a heap with one reference for each node.
+/// It freezes at most `budget` nodes.
 class Search {
 public:
     /// `unreached` is the cumulative cost of the nodes that are not frozen.
-    Search(const Lattice& lattice, FastUpdateBinaryHeap& heap, double unreached)
-        : lattice_(lattice), heap_(heap), unreached_(unreached) {}
+    Search(const Lattice& lattice, FastUpdateBinaryHeap& heap, double unreached, Index budget,
+           std::optional<Ends> ends)
+        : lattice_(lattice),
+          heap_(heap),
+          unreached_(unreached),
+          budget_(budget),
+          ends_(std::move(ends)) {}
 
-    /// Freezes the cheapest node of the front and has it `spread`, at most `budget` times.
+    /// Tells the hooks of every step; they may read the arrays and use the heap.
     /// From `goal_reached`, 1 passes over the node and more than that ends the search.
-    template <class Goal, class Spread>
-    void run(Index budget, std::optional<Ends>& ends, Goal goal_reached, Spread spread) {
-        for (Index pops = 0; pops < budget && heap_.count > 0; ++pops) {
-            const double value = heap_.methods->pop_fast(heap_);
-            const Index node = heap_.popped_ref;
-            lattice_.cumulative_costs[node] = value;
-
-            const int goal = goal_reached(node, value);
+    template <class Goal, class Travel, class Examine, class Update>
+    void run(Goal goal_reached, Travel travel_cost, Examine examine, Update update) {
+        for (Index pops = 0; pops < budget_ && heap_.count > 0; ++pops) {
+            const Frozen from = freeze_cheapest();
+            const int goal = goal_reached(from.node, from.value);
             if (goal == 1) continue;
-            if (goal > 1 || (ends && ends->satisfied_by(node))) return;
-            spread(node, value);
+            if (goal > 1 || is_last_end(from.node)) return;
+
+            lattice_.each_neighbour(from.node, [&](Index row, Index next) {
+                const double length = lattice_.offset_lengths[row];
+                if (is_frozen(next)) return examine(from.node, next, length);
+                if (!is_passable(next)) return;
+                const double step =
+                    travel_cost(lattice_.costs[from.node], lattice_.costs[next], length);
+                if (push({from.value + step, next, row})) update(from.node, next, length);
+            });
         }
     }
 
-    /// Makes an offer to each neighbour of a frozen node, telling the hooks of every step.
-    template <class Travel, class Examine, class Update>
-    void spread(Index node, double value, Travel travel_cost, Examine examine, Update update) {
-        lattice_.each_neighbour(node, [&](Index row, Index next) {
-            const double length = lattice_.offset_lengths[row];
-            if (is_frozen(next)) return examine(node, next, length);
+    bool can_run_unobserved() const { return unreached_ == infinity; }
 
-            const double cost = lattice_.costs[next];
-            if (!is_passable(cost)) return;
-            const double total = value + travel_cost(lattice_.costs[node], cost, length);
-            if (is_usable(total) && push({total, next, row})) update(node, next, length);
-        });
-    }
-
-    /// The same for a pure `travel_cost` and no other hooks. Most offers fail and no predictor can
-    /// tell which, so they are sifted without a branch before the heap sees the rest.
+    /// The same results, for a pure `travel_cost` and no other hooks. Meanwhile the waiting nodes
+    /// show their tentative costs too, so one comparison sifts out most offers, without a branch.
     template <class Travel>
-    void spread(Index node, double value, Travel travel_cost) {
-        const double own_cost = lattice_.costs[node];
-        Offer* end = offers_.data();
-        lattice_.each_neighbour(node, [&](Index row, Index next) {
-            const double cost = lattice_.costs[next];
-            const double total = value + travel_cost(own_cost, cost, lattice_.offset_lengths[row]);
-            *end = {total, next, row};
-            end += !is_frozen(next) & may_improve(next, total);
-        });
-        for (const Offer* offer = offers_.data(); offer != end; ++offer) {
-            if (is_passable(lattice_.costs[offer->node]) && is_usable(offer->total)) push(*offer);
+    void run_unobserved(Travel travel_cost) {
+        std::vector<Offer> offers(lattice_.flat_offsets.size());
+        const TentativeCosts tentative(*this);
+        for (Index pops = 0; pops < budget_ && heap_.count > 0; ++pops) {
+            const Frozen from = freeze_cheapest();
+            if (is_last_end(from.node)) return;
+
+            const double own_cost = lattice_.costs[from.node];
+            Offer* end = offers.data();
+            lattice_.each_neighbour(from.node, [&](Index row, Index next) {
+                const double length = lattice_.offset_lengths[row];
+                const double total =
+                    from.value + travel_cost(own_cost, lattice_.costs[next], length);
+                *end = {total, next, row};
+                end += total < lattice_.cumulative_costs[next];
+            });
+            for (const Offer& offer : std::span(offers.data(), end)) {
+                // A step of negative cost can undercut even a frozen node.
+                if (!has_left_front(offer.node) && is_passable(offer.node) && push(offer)) {
+                    lattice_.cumulative_costs[offer.node] = offer.total;
+                }
+            }
         }
     }
 
 private:
+    struct Frozen {
+        double value;
+        Index node;
+    };
+
     struct Offer {
         double total;
         Index node;
         Index row;
     };
 
-    bool is_frozen(Index node) const { return lattice_.cumulative_costs[node] != unreached_; }
-    bool is_passable(double cost) const { return !(cost < 0 || cost == unreached_); }
-    bool is_usable(double total) const { return total != unreached_ && !std::isnan(total); }
+    /// Shows the values of the front among the cumulative costs, for a scope.
+    class TentativeCosts {
+    public:
+        explicit TentativeCosts(const Search& search);
+        ~TentativeCosts();
 
-    bool may_improve(Index node, double total) const {
-        const Index slot = heap_.cross_refs[node];
-        return (slot == heap_.absent) | (total < heap_.value_in(std::max<Index>(slot, 0)));
+        TentativeCosts(const TentativeCosts&) = delete;
+        TentativeCosts& operator=(const TentativeCosts&) = delete;
+
+    private:
+        const Search& search_;
+    };
+
+    bool is_frozen(Index node) const { return lattice_.cumulative_costs[node] != unreached_; }
+    bool is_last_end(Index node) { return ends_ && ends_->satisfied_by(node); }
+
+    bool has_left_front(Index node) const {
+        return is_frozen(node) & (heap_.cross_refs[node] == heap_.absent);
+    }
+
+    bool is_passable(Index node) const {
+        return !(lattice_.costs[node] < 0 || lattice_.costs[node] == unreached_);
+    }
+
+    Frozen freeze_cheapest() {
+        const double value = heap_.methods->pop_fast(heap_);
+        lattice_.cumulative_costs[heap_.popped_ref] = value;
+        return {value, heap_.popped_ref};
     }
 
     bool push(const Offer& offer) {
+        if (offer.total == unreached_ || std::isnan(offer.total)) return false;
         heap_.own_methods().push_if_lower_fast(heap_, offer.total, offer.node);
         if (heap_.pushed) lattice_.traceback[offer.node] = static_cast<OFFSETS_INDEX_T>(offer.row);
         return heap_.pushed;
@@ -167,7 +206,8 @@ private:
     const Lattice lattice_;
     FastUpdateBinaryHeap& heap_;
     const double unreached_;
-    std::vector<Offer> offers_ = std::vector<Offer>(lattice_.flat_offsets.size());
+    const Index budget_;
+    std::optional<Ends> ends_;
 };
 
 /// The rows of the offsets that led to `node`, the last step first.

@@ -15,7 +15,6 @@ namespace {
 constexpr Index max_dimensions = 64;
 
 Ref to_tuple(const Ref& iterable) { return builtin_type(PyTuple_Type)(iterable); }
-Ref add(const Ref& a, const Ref& b) { return Ref::steal(PyNumber_Add(a.get(), b.get())); }
 
 std::vector<Index> to_indices(const Ref& iterable) {
     std::vector<Index> indices;
@@ -67,7 +66,7 @@ Ref normalize_point(const Ref& point, const Ref& shape) {
     for (const Ref& component : point) {
         if (extent == shape.end()) break;
         Ref coordinate = python_int(component);
-        if (coordinate.compare(Py_LT, 0)) coordinate = add(*extent, coordinate);
+        if (coordinate.compare(Py_LT, 0)) coordinate = *extent + coordinate;
         if (coordinate.compare(Py_LT, 0) || !coordinate.compare(Py_LT, *extent)) return none();
         append(coordinates, python_int(coordinate));
         ++extent;
@@ -94,7 +93,7 @@ void require_offset_columns(Index columns, Index ndim) {
 Ref get_edge_map(const Call& call) {
     const Ref shape = call.instance_or_none("shape", PyTuple_Type);
     const Index ndim = shape.size();
-    Ref edges = edge_zeros(add(shape, make_tuple({ndim})));
+    Ref edges = edge_zeros(shape + make_tuple({ndim}));
     for (Index axis = 0; axis < ndim; ++axis) {
         const Ref channel = edges[make_tuple({Ref::borrow(Py_Ellipsis), axis})];
         fill_plane(channel, axis, 0, -1);
@@ -106,7 +105,7 @@ Ref get_edge_map(const Call& call) {
 Ref offset_edge_map(const Call& call) {
     const Ref shape = to_tuple(call["shape"]);
     const Index ndim = shape.size();
-    const Ref map_shape = add(make_tuple({ndim}), shape);
+    const Ref map_shape = make_tuple({ndim}) + shape;
     const Ref pos_edge_map = edge_zeros(map_shape), neg_edge_map = edge_zeros(map_shape);
 
     const Ref table = to_offset_table(call["offsets"], np("int8"));

@@ -21,8 +21,6 @@ constexpr Index max_offsets = std::numeric_limits<OFFSETS_INDEX_T>::max();
 
 PyObject* front_heap_class = nullptr;
 
-Ref multiply(const Ref& a, const Ref& b) { return Ref::steal(PyNumber_Multiply(a.get(), b.get())); }
-
 /// `np.<function>(argument, dtype=...)`, with the module's constant of that name for the type.
 Ref typed(const char* function, const Ref& argument, const char* dtype) {
     return np(function).call({argument}, {{"dtype", global(dtype)}});
@@ -41,7 +39,7 @@ Ref ravel(const MCP& self, const Ref& points) {
 }
 
 Ref to_sampling(const Ref& given, Index ndim) {
-    if (given.is_none()) return typed("array", multiply(make_list({1.0}), ndim), "FLOAT_D");
+    if (given.is_none()) return typed("array", make_list({1.0}) * ndim, "FLOAT_D");
     require(PyList_Check(given.get()) || PyTuple_Check(given.get()), PyExc_ValueError,
             "Invalid type for sampling: %R.", Py_TYPE(given.get()));
     Ref sampling = typed("array", given, "FLOAT_D");
@@ -86,8 +84,8 @@ void set_up_offsets(MCP& self, const Ref& offsets, const Ref& sampling) {
     self.flat_pos_edge_map = StridedArray<const EDGE_T, 2>(reshape_fortran(pos, flat_shape));
     self.flat_neg_edge_map = StridedArray<const EDGE_T, 2>(reshape_fortran(neg, flat_shape));
 
-    const Ref steps = multiply(sampling, table);
-    const Ref lengths = np("sqrt")(np("sum").call({multiply(steps, steps)}, {{"axis", 1}}));
+    const Ref steps = sampling * table;
+    const Ref lengths = np("sqrt")(np("sum").call({steps * steps}, {{"axis", 1}}));
     self.offset_lengths = Array<const FLOAT_T, 1>(lengths.attr("astype")(global("FLOAT_D")));
 }
 
@@ -120,25 +118,19 @@ Ends to_ends(const MCP& self, const Ref& points, bool find_all) {
     return {flat_ends, total, find_all};
 }
 
-void propagate(MCP& self, Search& search, Index budget, std::optional<Ends>& ends) {
+void propagate(MCP& self, Search& search) {
     const MCP::Methods& hooks = *self.methods;
-    const auto run = [&](auto... step_hooks) {
-        search.run(
-            budget, ends,
-            [&](Index node, double value) { return hooks.goal_reached(self, node, value, false); },
-            [&](Index node, double value) { search.spread(node, value, step_hooks...); });
-    };
-    const auto bound = [&](auto hook) {
-        return [&self, hook](auto... arguments) { return hook(self, arguments...); };
-    };
-
-    const bool silent = hooks._examine_neighbor == ignore_step && hooks._update_node == ignore_step;
-    if (silent && hooks._travel_cost == entry_cost) {
-        run([&](auto... arguments) { return entry_cost(self, arguments...); });
-    } else if (silent && hooks._travel_cost == geometric_cost) {
-        run([&](auto... arguments) { return geometric_cost(self, arguments...); });
+    const bool unobserved = !has_python_class(self) && hooks._examine_neighbor == ignore_step &&
+                            hooks._update_node == ignore_step && search.can_run_unobserved();
+    if (unobserved && hooks._travel_cost == entry_cost) {
+        search.run_unobserved([&](auto... step) { return entry_cost(self, step...); });
+    } else if (unobserved && hooks._travel_cost == geometric_cost) {
+        search.run_unobserved([&](auto... step) { return geometric_cost(self, step...); });
     } else {
-        run(bound(hooks._travel_cost), bound(hooks._examine_neighbor), bound(hooks._update_node));
+        search.run([&](auto... node) { return hooks.goal_reached(self, node..., false); },
+                   [&](auto... step) { return hooks._travel_cost(self, step...); },
+                   [&](auto... step) { hooks._examine_neighbor(self, step...); },
+                   [&](auto... step) { hooks._update_node(self, step...); });
     }
 }
 
@@ -176,7 +168,8 @@ void initialise(MCP& self, const Call& call) {
             offsets = global("make_offsets")(self.grid_ndim, call["fully_connected"]);
         }
         set_up_offsets(self, offsets, sampling);
-        require(shapes_agree(self), PyExc_ValueError, "a helper returned an array of another shape");
+        require(shapes_agree(self), PyExc_ValueError,
+                "a helper returned an array of another shape");
         self.count_start_cost = true;
     });
 }
@@ -219,9 +212,11 @@ Ref find_costs(MCP& self, const Call& call) {
     instance_of(self).attr("_reset")();
 
     const Lattice lattice = lattice_of(self);
-    Search search(lattice, heap_of(self), to_real(np("inf")));
-    const Ref budget = python_int(multiply(call["max_coverage"], lattice.costs.size()));
-    propagate(self, search, to_integer<INDEX_T>(budget), ends);
+    const double unreached = to_real(np("inf"));
+    const auto budget =
+        to_integer<INDEX_T>(python_int(call["max_coverage"] * lattice.costs.size()));
+    Search search(lattice, heap_of(self), unreached, budget, std::move(ends));
+    propagate(self, search);
 
     const auto as_grid = [&](const auto& flat) {
         return reshape_fortran(np("asarray")(flat.object()), self.grid_shape);
@@ -240,7 +235,8 @@ Ref traceback(MCP& self, const Call& call) {
     require(!ends.is_none(), PyExc_ValueError,
             "the specified end point must be within the costs array");
     const Ref path = make_list({builtin_type(PyTuple_Type)(ends[0])});
-    const Index node = checked_node(to_integer<INDEX_T>(ravel(self, ends)[0]), lattice.costs.size());
+    const Index node =
+        checked_node(to_integer<INDEX_T>(ravel(self, ends)[0]), lattice.costs.size());
     require(!Ref(lattice.cumulative_costs[node]).compare(Py_EQ, np("inf")), PyExc_ValueError,
             "no minimum-cost path was found to the specified end point");
 

@@ -73,6 +73,11 @@ void initialise_with(MCP& self, Steps&& steps) {
     self.stage = MCP::Stage::ready;
 }
 
+/// Only then can a method be overridden.
+inline bool has_python_class(MCP& self) {
+    return PyType_HasFeature(Py_TYPE(host::instance_of(self).get()), Py_TPFLAGS_HEAPTYPE);
+}
+
 inline void require_initialised(bool initialised) {
     host::require(initialised, PyExc_AttributeError, "Memoryview is not initialized");
 }

@@ -94,10 +94,14 @@ Index push(BinaryHeap& heap, double value, Index reference) {
 
 double pop(BinaryHeap& heap) {
     const double* tree = heap.value_tree.get();
-    Index i = 0;
-    // Without a branch: no predictor can guess the way down.
-    for (int level = 0; level < heap.levels; ++level) {
-        i = 2 * i + 1 + (tree[2 * i + 1] > tree[2 * i + 2]);
+    const auto way_down = [&](Index i) -> Index { return tree[2 * i + 1] > tree[2 * i + 2]; };
+    // Without a branch, as no predictor can guess the way, and two levels at a time, as each
+    // step must wait for the one before.
+    Index i = heap.levels % 2 != 0 ? 1 + way_down(0) : 0;
+    for (int steps = heap.levels / 2; steps > 0; --steps) {
+        const Index right = way_down(i);
+        const Index both = way_down(2 * i + 1) + 2 * way_down(2 * i + 2);
+        i = 4 * i + 3 + 2 * right + (both >> right & 1);
     }
     const double least = tree[i];
     heap.popped_ref = heap.slot_refs[i - heap.leaf_base()];

@@ -100,7 +100,8 @@ Ref neighbors_to_connectivity(const Ref& neighbors, std::int32_t ndim) {
     if (neighbors.compare(Py_EQ, 4)) return 1;
     if (neighbors.compare(Py_EQ, 8)) return ndim;
     const Ref format = "Neighbors must be either 4 or 8, got '%d'.\n";
-    raise(PyExc_ValueError, "%U", Ref::steal(PyUnicode_Format(format.get(), neighbors.get())).get());
+    raise(PyExc_ValueError, "%U",
+          Ref::steal(PyUnicode_Format(format.get(), neighbors.get())).get());
 }
 
 DTYPE_t to_connectivity(const Ref& neighbors, Ref connectivity, std::int32_t ndim) {
