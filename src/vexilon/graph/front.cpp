@@ -7,6 +7,18 @@ namespace vexilon::graph {
 
 void throw_outside_grid() { throw std::out_of_range("flat index outside the costs array"); }
 
+std::vector<bool> find_edge_nodes(StridedView<const EDGE_T, 2> pos_edge_map,
+                                  StridedView<const EDGE_T, 2> neg_edge_map) {
+    std::vector<bool> on_edge(pos_edge_map.extent(1));
+    for (Index axis = 0; axis < pos_edge_map.extent(0); ++axis) {
+        const auto up = pos_edge_map[axis], down = neg_edge_map[axis];
+        for (Index node = 0; node < up.size(); ++node) {
+            if ((up[node] | down[node]) != 0) on_edge[node] = true;
+        }
+    }
+    return on_edge;
+}
+
 Ends::Ends(View<const Index, 1> nodes, Index total, bool find_all)
     : sorted_nodes_(nodes.begin(), nodes.end()), total_(total), find_all_(find_all) {
     std::ranges::sort(sorted_nodes_);

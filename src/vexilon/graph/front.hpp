@@ -32,6 +32,10 @@ inline Index checked_node(Index node, Index size) {
     return node;
 }
 
+/// Whether a node has an entry in either map. At one bit a node, this stays in the cache.
+std::vector<bool> find_edge_nodes(StridedView<const EDGE_T, 2> pos_edge_map,
+                                  StridedView<const EDGE_T, 2> neg_edge_map);
+
 /// The arrays of a search. Their shapes agree, but what they hold is open to callers and hooks.
 struct Lattice {
     View<const FLOAT_T, 1> costs;
@@ -42,14 +46,7 @@ struct Lattice {
     StridedView<const OFFSET_T, 2> offsets;
     View<const INDEX_T, 1> flat_offsets;
     View<const FLOAT_T, 1> offset_lengths;
-
-    bool on_edge(Index node) const {
-        int any = 0;
-        for (Index axis = 0; axis < offsets.extent(1); ++axis) {
-            any |= pos_edge_map(axis, node) | neg_edge_map(axis, node);
-        }
-        return any != 0;
-    }
+    const std::vector<bool>& on_edge;
 
     bool leaves_grid(Index node, Index row) const {
         for (Index axis = 0; axis < offsets.extent(1); ++axis) {
@@ -63,7 +60,7 @@ struct Lattice {
     /// Calls `visit(row, neighbour)` for each offset, in order, whose step stays in the grid.
     template <class Visit>
     void each_neighbour(Index node, Visit&& visit) const {
-        const bool near_face = on_edge(node);
+        const bool near_face = on_edge[node];
         const Index rows = flat_offsets.size(), size = costs.size();
         for (Index row = 0; row < rows; ++row) {
             if (near_face && leaves_grid(node, row)) continue;
@@ -142,6 +139,7 @@ public:
                 const double length = lattice_.offset_lengths[row];
                 const double total =
                     from.value + travel_cost(own_cost, lattice_.costs[next], length);
+                __builtin_prefetch(&heap_.cross_refs[next]);
                 *end = {total, next, row};
                 end += total < lattice_.cumulative_costs[next];
             });

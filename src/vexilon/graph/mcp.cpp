@@ -103,7 +103,7 @@ Lattice lattice_of(const MCP& self) {
     require_initialised(self.stage == MCP::Stage::ready);
     return {self.flat_costs,        self.flat_cumulative_costs, self.flat_traceback,
             self.flat_pos_edge_map, self.flat_neg_edge_map,     self.offsets,
-            self.flat_offsets,      self.offset_lengths};
+            self.flat_offsets,      self.offset_lengths,        self.on_edge};
 }
 
 FastUpdateBinaryHeap& heap_of(const MCP& self) {
@@ -170,6 +170,7 @@ void initialise(MCP& self, const Call& call) {
         set_up_offsets(self, offsets, sampling);
         require(shapes_agree(self), PyExc_ValueError,
                 "a helper returned an array of another shape");
+        self.on_edge = find_edge_nodes(self.flat_pos_edge_map, self.flat_neg_edge_map);
         self.count_start_cost = true;
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "_host/host.hpp"
 #include "graph/front.hpp"
@@ -46,6 +47,7 @@ struct MCP {
     host::StridedArray<const OFFSET_T, 2> offsets;
     host::Array<const INDEX_T, 1> flat_offsets;
     host::Array<const FLOAT_T, 1> offset_lengths;
+    std::vector<bool> on_edge;
 };
 
 /// Keeps `__init__` from replacing the arrays under a method that calls back into Python.

@@ -1,5 +1,7 @@
 #include "graph/value_tree.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <new>
@@ -12,9 +14,16 @@ namespace {
 constexpr std::uint8_t one_level_more = 1;
 constexpr std::uint8_t one_level_less = 255;
 
+/// The large arrays are read at random, where small pages would miss the TLB all the time.
+void prefer_huge_pages(void* memory, std::size_t bytes) {
+    constexpr std::size_t huge_page = 2 << 20;
+    if (std::align(huge_page, huge_page, memory, bytes)) madvise(memory, bytes, MADV_HUGEPAGE);
+}
+
 template <class T>
 std::unique_ptr<T[]> filled(Index count, T value) {
     auto array = std::make_unique_for_overwrite<T[]>(count);
+    prefer_huge_pages(array.get(), count * sizeof(T));
     std::fill_n(array.get(), count, value);
     return array;
 }
