@@ -124,10 +124,7 @@ public:
     static Ref create(PyTypeObject& type) {
         static_assert(std::is_nothrow_default_constructible_v<Record>);
         Ref self = Ref::steal(type.tp_alloc(&type, 0));
-        [[maybe_unused]] Record& record = *new (&record_of<Record>(self.get())) Record();
-        if constexpr (requires { record.methods; }) {
-            record.methods = static_cast<decltype(record.methods)>(published_table_);
-        }
+        attach_table(*new (&record_of<Record>(self.get())) Record());
         return self;
     }
 
@@ -147,7 +144,8 @@ public:
         return *this;
     }
 
-    /// A step that sees the constructor's arguments once, before any `__init__`.
+    /// A step that sees the constructor's arguments once, before any `__init__`. It fills the
+    /// record before there is an instance, so no finaliser ever meets one that it left half done.
     template <auto Body>
     Class& on_new(std::string_view signature) {
         using Entry = Trampoline<&construct<Body>>;
@@ -222,9 +220,18 @@ private:
 
     template <auto Body>
     static Ref construct(PyObject* type, const Call& call) {
+        Record record{};
+        attach_table(record);
+        Body(record, call);
         Ref self = create(*reinterpret_cast<PyTypeObject*>(type));
-        Body(record_of<Record>(self.get()), call);
+        record_of<Record>(self.get()) = std::move(record);
         return self;
+    }
+
+    static void attach_table([[maybe_unused]] Record& record) {
+        if constexpr (requires { record.methods; }) {
+            record.methods = static_cast<decltype(record.methods)>(published_table_);
+        }
     }
 
     static int collect(PyObject* self, Collector collector) {
