@@ -122,8 +122,12 @@ def test_errors_change_nothing(method, arguments, kind, text):
 
 
 def test_impossible_heaps_and_values():
+    class Finalised(FastUpdateBinaryHeap):
+        def __del__(self):
+            self.min_val()  # must not meet a heap without a tree
+
     for arguments in [(2**30 + 1,), (2**63 - 1, 0), (4, 2**63 - 1)]:
         with raises(MemoryError):
-            FastUpdateBinaryHeap(*arguments)
+            Finalised(*arguments)
     with raises(ValueError, "NaN"):
         BinaryHeap().push(np.nan)

@@ -121,10 +121,11 @@ public:
         }
     }
 
+    /// The sift lets an offer to a new node pass only because it is below infinity.
     bool can_run_unobserved() const { return unreached_ == infinity; }
 
-    /// The same results, for a pure `travel_cost` and no other hooks. Meanwhile the waiting nodes
-    /// show their tentative costs too, so one comparison sifts out most offers, without a branch.
+    /// Like `run`, for a pure `travel_cost` and no other hooks. Meanwhile the waiting nodes show
+    /// their tentative costs too, so one comparison sifts out most offers, without a branch.
     template <class Travel>
     void run_unobserved(Travel travel_cost) {
         std::vector<Offer> offers(lattice_.flat_offsets.size());
@@ -139,7 +140,7 @@ public:
                 const double length = lattice_.offset_lengths[row];
                 const double total =
                     from.value + travel_cost(own_cost, lattice_.costs[next], length);
-                __builtin_prefetch(&heap_.cross_refs[next]);
+                __builtin_prefetch(&heap_.cross_refs[next]);  // for the offers that pass
                 *end = {total, next, row};
                 end += total < lattice_.cumulative_costs[next];
             });

@@ -138,6 +138,11 @@ void allocate_fast_update(FastUpdateBinaryHeap& heap, const Call& call) {
                                   : call.integer<Index>("max_reference"));
 }
 
+void initialise_fast_update(FastUpdateBinaryHeap& heap, const Call& call) {
+    call.index("initial_capacity");
+    traced("BinaryHeap.__init__", [&] { initialise(heap, call); });
+}
+
 template <auto Push>
 void push_within_range(FastUpdateBinaryHeap& heap, const Call& call) {
     const double value = call.real("value");
@@ -174,7 +179,7 @@ Ref define_fast_update_heap(const Module& module, const Ref& base) {
         .base(base)
         .subclassable()
         .on_new<allocate_fast_update>("__new__(initial_capacity=128, max_reference=None)")
-        .init<initialise>(
+        .init<initialise_fast_update>(
             "__init__(initial_capacity=128, max_reference=None)",
             "__init__(initial_capacity=128, max_reference=None)\n\nSee class documentation.")
         .def<reset>("reset()", reset_doc)

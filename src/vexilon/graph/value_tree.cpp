@@ -15,9 +15,11 @@ constexpr std::uint8_t one_level_more = 1;
 constexpr std::uint8_t one_level_less = 255;
 
 /// The large arrays are read at random, where small pages would miss the TLB all the time.
-void prefer_huge_pages(void* memory, std::size_t bytes) {
+void prefer_huge_pages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
     constexpr std::size_t huge_page = 2 << 20;
     if (std::align(huge_page, huge_page, memory, bytes)) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
 }
 
 template <class T>
