@@ -1,0 +1,105 @@
+import numpy as np
+import pytest
+from scipy import ndimage
+from vexilon.segmentation._superpixel_km import (
+    _enforce_label_connectivity_cython as enforce_connectivity,
+)
+from vexilon.segmentation._superpixel_km import _superpixel_km_cython as slic
+
+from support import assert_same_bits, raises
+from vexilon.segmentation import _superpixel_km
+
+STEPS = np.array([1, 2, 3])
+
+
+@pytest.fixture
+def fixed_grid(monkeypatch):
+    grid = [slice(None), slice(0, None, 2), slice(0, None, 3.5)]
+    monkeypatch.setattr(_superpixel_km, "regular_grid", lambda shape, count: grid)
+
+
+def slic_by_numpy(image, centres, step, passes, spacing, slic_zero):
+    positions = np.argwhere(np.ones(image.shape[:3]))
+    features = np.column_stack([positions, image.reshape(len(positions), -1)])[
+        :, : centres.shape[1]
+    ]
+    labels, scales = np.zeros(len(features), np.intp), np.ones(len(centres))
+
+    def colour(of):
+        return sum((features[:, 3:] - of[..., 3:]).T ** 2, np.zeros(len(features)))
+
+    for _ in range(passes):
+        best = np.full(len(features), np.finfo(float).max)
+        for k, centre in enumerate(centres):
+            low, high = np.trunc(centre[:3] - 2 * STEPS), np.trunc(centre[:3] + 2 * STEPS + 1)
+            space = sum((((centre[:3] - positions) * spacing) ** 2).T)
+            distance = space * (1 / float(np.float32(step) ** 2)) + colour(centre) / scales[k]
+            nearer = ((positions >= low) & (positions < high)).all(axis=1) & (distance < best)
+            labels[nearer], best[nearer] = k, distance[nearer]
+        counts = np.bincount(labels, minlength=len(centres))
+        centres[:] = np.transpose(
+            [np.bincount(labels, f, len(centres)) / counts for f in features.T]
+        )
+        if slic_zero:
+            np.fmax.at(scales, labels, colour(centres[labels]))
+    return labels.reshape(image.shape[:3])
+
+
+@pytest.mark.parametrize("channels", [0, 1, 3])
+@pytest.mark.parametrize("slic_zero", [False, True])
+@pytest.mark.parametrize("passes", [0, 1, 30])
+def test_slic_matches_numpy(random, fixed_grid, channels, slic_zero, passes):
+    image = random.randint(0, 30, (4, 9, 21, 3)) / 7
+    centres = random.uniform(0, [4, 9, 21, 4, 4, 4], (12, 6))[:, : 3 + channels].copy()
+    centres[1:5, 2] = np.nan, 1e300, -np.inf, -40  # these never get a voxel
+    centres[7] = centres[6]  # and this one loses every tie
+    expected_centres, arguments = centres.copy(), (2.3, passes, np.array([2, 1, 0.7]), slic_zero)
+    with np.errstate(all="ignore"):
+        expected = slic_by_numpy(image, expected_centres, *arguments)
+    assert_same_bits(slic(image, centres, *arguments), expected)
+    assert_same_bits(centres, expected_centres)
+
+
+@pytest.mark.parametrize("value, step", [(np.nan, 1), (0, 0)])
+def test_centres_stay_if_no_voxel_is_assigned(value, step):
+    centres = np.ones((2, 4))
+    assert not slic(np.full((1, 3, 3, 1), float(value)), centres, step, 5, np.ones(3), False).any()
+    assert (centres == 1).all()
+
+
+@pytest.mark.parametrize(
+    "columns, spacings, text", [(2, 3, "3 columns"), (5, 3, "channels"), (4, 2, "spacing")]
+)
+def test_slic_refuses_mismatched_arrays(columns, spacings, text):
+    with raises(ValueError, text):
+        slic(np.ones((1, 2, 2, 1)), np.ones((1, columns)), 1, 1, np.ones(spacings), False)
+
+
+def test_regions_are_the_connected_components_in_scan_order(random):
+    labels = random.randint(-1, 2, (4, 6, 7)).astype(np.intp)
+    components = sum(
+        ndimage.label(labels == value)[0] * 1000**power for power, value in enumerate([-1, 0, 1])
+    )
+    _, firsts, inverse = np.unique(components.ravel(), return_index=True, return_inverse=True)
+    expected = np.argsort(np.argsort(firsts))[inverse].reshape(labels.shape)
+    assert_same_bits(enforce_connectivity(labels, 0, 1, 2**62), expected)
+
+
+@pytest.mark.parametrize(
+    "labels, min_size, max_size, expected",
+    [
+        ([[7, 7, 5], [5, 7, 5]], 2, 9, [[0, 0, 1], [0, 0, 1]]),
+        ([[1] * 10], 3, 4, [[0] * 4 + [1] * 6]),
+        ([[1, 1, 1], [1, 1, 1]], 1, 2, [[0, 0, 1], [2, 2, 1]]),
+        ([[9, 1, 1, 2, 2]], 2, 9, [[0, 0, 0, 1, 1]]),  # a small first region shares label 0
+        ([[1, 1, 2, 2], [3, 3, 4, 2]], 2, 9, [[0, 0, 1, 1], [2, 2, 1, 1]]),  # the last one met wins
+        ([[1, 2, 3]], 2, 1, [[0, 0, 0]]),
+    ],
+)
+def test_small_regions_merge_and_large_ones_are_cut(labels, min_size, max_size, expected):
+    assert enforce_connectivity(np.intp([labels]), 0, min_size, max_size).tolist() == [expected]
+
+
+def test_regions_cannot_be_empty():
+    with raises(ValueError, "max_size"):
+        enforce_connectivity(np.intp([[[1]]]), 0, 0, 0)
