@@ -31,6 +31,15 @@ def test_matches_merging_by_relabelling(random, shape, arguments):
     assert_same_bits(_graph_segthon(image, *arguments), merge_by_relabelling(image, *arguments))
 
 
+@pytest.mark.filterwarnings("ignore:Got image")
+@pytest.mark.parametrize("channels", [3, 7, 8, 20])
+def test_costs_have_the_bits_of_numpy(random, monkeypatch, channels):
+    image, seen, argsort = random.random_sample((1, 99, channels)), [], np.argsort
+    monkeypatch.setattr(np, "argsort", lambda costs: seen.append(costs) or argsort(costs))
+    _graph_segthon(image, sigma=0)
+    assert_same_bits(seen[0], np.sqrt((np.diff(image[0], axis=0) ** 2).sum(axis=-1)))
+
+
 @pytest.mark.parametrize("threshold, merges", [(0.1, True), (0.7, False)])
 def test_thresholds_are_single_precision(threshold, merges):
     cost = (threshold + float(np.float32(threshold))) / 2

@@ -1,6 +1,6 @@
 // Graph-based segmentation.
 #include "_host/host.hpp"
-#include "measure/union_label.hpp"
+#include "measure/_union_label.hpp"
 #include "segmentation/region_merging.hpp"
 
 namespace vexilon::segmentation {
@@ -23,8 +23,7 @@ void check_channels(const Ref& image) {
     global("warn")(Ref::borrow(PyExc_RuntimeWarning)(message));
 }
 
-/// The colour distances of all edges. They are NumPy's sums, in the image's own precision.
-Ref edge_costs(const Ref& image) {
+Ref edge_costs_by_numpy(const Ref& image) {
     const Ref costs = make_list();
     for (const EdgeSet& set : edge_sets) {
         const auto along = [](Index start, Index reach) {
@@ -39,6 +38,19 @@ Ref edge_costs(const Ref& image) {
         append(costs, np("sqrt")(squares).attr("ravel")());
     }
     return np("hstack")(costs).attr("astype").call({np("float64")}, {{"copy", false}});
+}
+
+/// The costs have the bits of NumPy's sums, which run in order only over a few channels.
+Ref edge_costs(const Ref& image) {
+    constexpr int pairwise_from = 8;
+    if (!image.attr("dtype").compare(Py_EQ, np("float64")) ||
+        image.attr("shape")[2].compare(Py_GE, pairwise_from)) {
+        return edge_costs_by_numpy(image);
+    }
+    const StridedArray<const double, 3> pixels(image);
+    const auto costs = empty<double>(Shape<1>{edge_count({pixels.extent(0), pixels.extent(1)})});
+    measure_edges(pixels, costs);
+    return costs.object();
 }
 
 constexpr const char* graph_segthon_doc = R"(Segment an image by merging regions of its pixel graph.
@@ -86,8 +98,7 @@ Ref graph_segthon(const Call& call) {
 
 VEXILON_MODULE("vexilon.segmentation", _graph_seg, module) {
     module.check_numpy_types();
-    bound_routines = {module.bind(measure::union_label::find_root),
-                      module.bind(measure::union_label::join_trees)};
+    bound_routines = {module.bind(union_label::find_root), module.bind(union_label::join_trees)};
     module.import_numpy();
     module.import_from("scipy", "ndimage", "ndi");
     module.import_from("..util", "img_as_float");

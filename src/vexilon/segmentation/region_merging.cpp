@@ -1,6 +1,7 @@
 #include "segmentation/region_merging.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -124,6 +125,30 @@ std::vector<Edge> merge_similar(Regions& regions, const PixelGraph& graph,
 }
 
 }  // namespace
+
+Index edge_count(const Shape<2>& image) {
+    return std::ranges::min(image) > 0 ? PixelGraph(image).edge_count() : 0;
+}
+
+void measure_edges(StridedView<const double, 3> image, View<double, 1> costs) {
+    if (costs.empty()) return;
+    const auto [rows, cols, channels] = image.shape();
+    double* cost = costs.data();
+    for (const EdgeSet& set : edge_sets) {
+        for (Index row = 0; row < rows - set.reach().row; ++row) {
+            const auto first = image[row + set.first.row], second = image[row + set.second.row];
+            for (Index col = 0; col < cols - set.reach().col; ++col) {
+                double sum = 0;
+                for (Index c = 0; c < channels; ++c) {
+                    const double difference =
+                        first(col + set.first.col, c) - second(col + set.second.col, c);
+                    sum += difference * difference;
+                }
+                *cost++ = std::sqrt(sum);
+            }
+        }
+    }
+}
 
 void merge_regions(View<const double, 1> costs, View<const Index, 1> order,
                    const MergeCriteria& criteria, const ForestRoutines& routines,

@@ -2,6 +2,7 @@
 // and Huttenlocher, "Efficient graph-based image segmentation", 2004).
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "_shared/view.hpp"
@@ -27,9 +28,14 @@ inline constexpr std::array<EdgeSet, 4> edge_sets{{
     {{0, 1}, {1, 0}},
 }};
 
+Index edge_count(const Shape<2>& image);
+
+/// The Euclidean distance between the colours at the ends of each edge, summed in channel order.
+void measure_edges(StridedView<const double, 3> image, View<double, 1> costs);
+
 struct ForestRoutines {
-    decltype(measure::find_root)* find_root;
-    decltype(measure::join_trees)* join_trees;
+    decltype(measure::find_root<Index>)* find_root;
+    decltype(measure::join_trees<Index>)* join_trees;
 };
 
 struct MergeCriteria {
