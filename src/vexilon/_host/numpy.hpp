@@ -12,6 +12,9 @@ Ref np(const char* name);
 /// Passes on a result of Python code that must be an ndarray.
 Ref expect_ndarray(const Ref& object);
 
+/// The interpreter's `memoryview(object)`, which shows NumPy the elements but not their class.
+inline Ref plain_buffer(const Ref& object) { return builtin_type(PyMemoryView_Type)(object); }
+
 /// Calls `np.<function>(shape, dtype=T)`.
 template <class T, std::size_t N>
 Array<T, N> allocate(const char* function, const Shape<N>& shape) {

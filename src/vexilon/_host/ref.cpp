@@ -87,6 +87,9 @@ Ref operator-(const Ref& a, const Ref& b) {
 Ref operator*(const Ref& a, const Ref& b) {
     return Ref::steal(PyNumber_Multiply(a.get(), b.get()));
 }
+Ref operator/(const Ref& a, const Ref& b) {
+    return Ref::steal(PyNumber_TrueDivide(a.get(), b.get()));
+}
 
 Ref power(const Ref& base, const Ref& exponent) {
     return Ref::steal(PyNumber_Power(base.get(), exponent.get(), Py_None));

@@ -141,6 +141,7 @@ inline Ref builtin_type(PyTypeObject& type) {
 Ref operator+(const Ref& a, const Ref& b);
 Ref operator-(const Ref& a, const Ref& b);
 Ref operator*(const Ref& a, const Ref& b);
+Ref operator/(const Ref& a, const Ref& b);
 Ref power(const Ref& base, const Ref& exponent);
 
 Ref make_tuple(std::initializer_list<Ref> items);

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -47,6 +48,11 @@ public:
         std::size_t axis = 0;
         return (... &&
                 (static_cast<std::size_t>(indices) < static_cast<std::size_t>(shape_[axis++])));
+    }
+
+    /// Whether no axis is shorter than that of `shape`.
+    constexpr bool covers(const Shape<N>& shape) const {
+        return std::ranges::equal(shape_, shape, std::ranges::greater_equal());
     }
 
 protected:
