@@ -38,10 +38,12 @@ demo: $(RELEASE)/site
 test: $(RELEASE)/site
 	$(call python,$(RELEASE)) -m pytest -q $(ARGS)
 
-# The C++ runtime is loaded first so that its `new`, unlike the sanitizer's, can throw.
+# Huge requests must fail as they would without the sanitizer, whose `new` cannot throw: so the C++
+# runtime is loaded first. The interpreter itself leaks at exit; the tests look for leaks of ours.
+ASAN_LIMITS := allocator_may_return_null=1:max_allocation_size_mb=1024
 sanitize: $(SANITIZED)/site
 	LD_PRELOAD="$$($(CXX) -print-file-name=libstdc++.so) $$($(CXX) -print-file-name=libasan.so)" \
-	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:verify_asan_link_order=0 \
+	ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:$(ASAN_LIMITS) \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONMALLOC=malloc \
 	$(call python,$(SANITIZED)) -m pytest -q --capture=sys $(ARGS)
 

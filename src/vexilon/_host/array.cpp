@@ -57,22 +57,23 @@ Buffer::Buffer(const Ref& object, const BufferRequest& request) {
     export_ = std::make_unique<Export>();
     Py_buffer& buffer = export_->buffer;
     const int flags = PyBUF_FORMAT | (request.contiguous ? PyBUF_C_CONTIGUOUS : PyBUF_STRIDES) |
-                      (request.writable || request.options.writable ? PyBUF_WRITABLE : 0);
+                      (request.writable ? PyBUF_WRITABLE : 0);
     checked(PyObject_GetBuffer(object.get(), &buffer, flags));
     check(buffer, request);
 
     if (is_aligned(buffer)) return;
-    export_->aligned_copy = std::make_unique_for_overwrite<char[]>(buffer.len);
-    export_->write_back = request.writable;
-    for (Index i = 0; i < buffer.len / buffer.itemsize; ++i) {
-        std::memcpy(&export_->aligned_copy[i * buffer.itemsize], element_address(buffer, i),
+    export_->aligned_copy.resize(buffer.len);
+    for (Index at = 0; at < buffer.len; at += buffer.itemsize) {
+        std::memcpy(&export_->aligned_copy[at], element_address(buffer, at / buffer.itemsize),
                     buffer.itemsize);
     }
+    if (request.writable) export_->snapshot = export_->aligned_copy;
 }
 
 Buffer::Export::~Export() {
-    for (Index i = 0; write_back && i < buffer.len / buffer.itemsize; ++i) {
-        std::memcpy(element_address(buffer, i), &aligned_copy[i * buffer.itemsize],
+    for (Index at = 0; at < std::ssize(snapshot); at += buffer.itemsize) {
+        if (std::memcmp(&aligned_copy[at], &snapshot[at], buffer.itemsize) == 0) continue;
+        std::memcpy(element_address(buffer, at / buffer.itemsize), &aligned_copy[at],
                     buffer.itemsize);
     }
     PyBuffer_Release(&buffer);
@@ -80,13 +81,13 @@ Buffer::Export::~Export() {
 
 void* Buffer::data() const {
     if (!export_) return nullptr;
-    return export_->aligned_copy ? export_->aligned_copy.get() : export_->buffer.buf;
+    return export_->aligned_copy.empty() ? export_->buffer.buf : export_->aligned_copy.data();
 }
 
 void Buffer::read_layout(std::span<Index> shape, std::span<Index> strides) const {
     if (!export_) return;
     const Py_buffer& buffer = export_->buffer;
-    const bool packed = buffer.strides == nullptr || export_->aligned_copy;
+    const bool packed = buffer.strides == nullptr || !export_->aligned_copy.empty();
     Index packed_stride = buffer.itemsize;
     for (int axis = buffer.ndim; axis-- > 0;) {
         shape[axis] = buffer.shape[axis];

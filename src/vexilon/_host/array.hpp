@@ -7,6 +7,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "_host/element.hpp"
 #include "_host/ref.hpp"
@@ -16,7 +17,6 @@ namespace vexilon::host {
 
 struct ArrayOptions {
     bool or_none = false;             // None passes, as an array whose extents are all 0
-    bool writable = false;            // read-only buffers are refused even for const elements
     bool any_kind = false;            // only the size of an element counts, so booleans pass
     bool any_byte = false;            // like any_kind, but a wider element is a dtype mismatch
     const char* type_name = nullptr;  // what error messages call the element type
@@ -47,9 +47,9 @@ public:
 private:
     struct Export {
         Py_buffer buffer{};
-        /// Stands in for elements that are not aligned, and is written back at the end.
-        std::unique_ptr<char[]> aligned_copy;
-        bool write_back = false;
+        /// Elements that are not aligned are used through a copy. Those that then differ from the
+        /// snapshot are written back, and no others: an output may share their memory.
+        std::vector<char> aligned_copy, snapshot;
 
         ~Export();
     };

@@ -56,8 +56,8 @@ public:
 
     /// Through `__int__`: floats are truncated.
     template <std::integral Int>
-    Int integer(const char* name) const {
-        return to_integer<Int>((*this)[name]);
+    Int integer(const char* name, const char* type_name = integer_name<Int>()) const {
+        return to_integer<Int>((*this)[name], type_name);
     }
 
     template <std::floating_point Real = double>

@@ -28,9 +28,7 @@ Ref size(const MemoryView& view) { return view.region.attr("size"); }
 Ref transpose(const MemoryView& view) { return make_view({view.base, view.region.attr("T")}); }
 
 /// -1 says that an axis holds its elements themselves, not pointers to them.
-Ref suboffsets(const MemoryView& view) {
-    return Ref::steal(PyNumber_Multiply(make_tuple({-1}).get(), ndim(view).get()));
-}
+Ref suboffsets(const MemoryView& view) { return make_tuple({-1}) * ndim(view); }
 
 Ref copy(const MemoryView& view) { return memory_view(view.region.attr("copy")("C")); }
 Ref copy_fortran(const MemoryView& view) { return memory_view(view.region.attr("copy")("F")); }

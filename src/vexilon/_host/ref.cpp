@@ -54,8 +54,8 @@ std::string Ref::str() const {
     return {utf8, static_cast<std::size_t>(length)};
 }
 
-bool Ref::compare(int operation, const Ref& other) const {
-    return steal(PyObject_RichCompare(object_, other.get(), operation)).truth();
+Ref Ref::comparison(int operation, const Ref& other) const {
+    return steal(PyObject_RichCompare(object_, other.get(), operation));
 }
 
 void Ref::unpack_into(std::span<Ref> items) const {

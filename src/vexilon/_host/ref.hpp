@@ -81,8 +81,11 @@ public:
     bool truth() const;
     std::string str() const;
 
-    /// The truth of a comparison such as Py_LT. Like the operator, it finds NaN unequal to itself.
-    bool compare(int operation, const Ref& other) const;
+    /// The result of a comparison such as Py_LT, which for arrays is an array, and its truth.
+    Ref comparison(int operation, const Ref& other) const;
+    bool compare(int operation, const Ref& other) const {
+        return comparison(operation, other).truth();
+    }
 
     Iterator begin() const;
     std::default_sentinel_t end() const { return {}; }

@@ -53,10 +53,15 @@ char to_initial(const Ref& text) {
     return static_cast<char>(character_code(text[0].attr("upper")()));
 }
 
-long to_integer_within(const Ref& object, long min, long max, const char* type_name) {
+std::optional<Mode> find_mode(const Ref& name) {
+    for (const char* known : {"constant", "wrap", "symmetric", "reflect", "edge"}) {
+        if (name.compare(Py_EQ, known)) return static_cast<Mode>(to_initial(known));
+    }
+    return std::nullopt;
+}
+
+long to_signed_within(const Ref& object, long min, long max, const char* type_name) {
     const long value = converted(PyLong_AsLong(through_int_slot(object).get()));
-    require(value >= 0 || min < 0, PyExc_OverflowError, "can't convert negative value to %s",
-            type_name);
     require(min <= value && value <= max, PyExc_OverflowError, "value too large to convert to %s",
             type_name);
     return value;

@@ -4,8 +4,10 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "_host/ref.hpp"
+#include "_shared/interpolation.hpp"
 
 namespace vexilon::host {
 
@@ -21,11 +23,10 @@ Ref python_int(const Ref& object);
 /// The low byte of `ord(text[0].upper())`: how names of modes become letters.
 char to_initial(const Ref& text);
 
-/// Through `__int__`: floats are truncated, texts refused. `type_name` is for the range errors.
-long to_integer_within(const Ref& object, long min, long max, const char* type_name);
+/// The boundary mode whose full name equals `name`.
+std::optional<Mode> find_mode(const Ref& name);
 
-/// The same by way of an unsigned word, so that `type_name` is in the errors of that whole range
-/// and of every negative number.
+long to_signed_within(const Ref& object, long min, long max, const char* type_name);
 unsigned long to_unsigned_within(const Ref& object, unsigned long max, const char* type_name);
 
 template <std::integral Int>
@@ -43,12 +44,15 @@ consteval const char* integer_name() {
     }
 }
 
-/// Through `__int__`, into the range of Int.
+/// Through `__int__`: floats are truncated, texts refused. `type_name` is for the range errors.
 template <std::integral Int>
 Int to_integer(const Ref& object, const char* type_name = integer_name<Int>()) {
     using Limits = std::numeric_limits<Int>;
-    static_assert(std::in_range<long>(Limits::max()));
-    return static_cast<Int>(to_integer_within(object, Limits::min(), Limits::max(), type_name));
+    if constexpr (Limits::is_signed) {
+        return static_cast<Int>(to_signed_within(object, Limits::min(), Limits::max(), type_name));
+    } else {
+        return static_cast<Int>(to_unsigned_within(object, Limits::max(), type_name));
+    }
 }
 
 }  // namespace vexilon::host

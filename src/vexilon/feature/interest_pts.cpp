@@ -105,7 +105,7 @@ Ref corner_orientations(const Call& call) {
     require(extent_of(mask, 0) % 2 == 1 && extent_of(mask, 1) % 2 == 1, PyExc_ValueError,
             "Size of mask must be uneven.");
 
-    const Ref non_zero = Ref::steal(PyObject_RichCompare(mask.get(), Ref(0).get(), Py_NE));
+    const Ref non_zero = mask.comparison(Py_NE, 0);
     const Array<std::uint8_t, 2> cmask(
         np("ascontiguousarray").call({non_zero}, {{"dtype", np("uint8")}}));
     const Index mrows2 = cmask.extent(0) / 2, mcols2 = cmask.extent(1) / 2;

@@ -38,12 +38,12 @@ void require_shape(const Shape<2>& data, const Shape<2>& other, const char* name
 }
 
 void median_filter(const Call& call) {
-    const ArrayOptions options{.or_none = true, .writable = true};
-    const auto data = call.array<const std::uint8_t, 2>("data", options);
-    const auto mask = call.array<const std::uint8_t, 2>("mask", options);
+    const ArrayOptions options{.or_none = true};
+    const auto data = call.array<std::uint8_t, 2>("data", options);
+    const auto mask = call.array<std::uint8_t, 2>("mask", options);
     const auto output = call.array<std::uint8_t, 2>("output", options);
     const int radius = call.integer<int>("radius");
-    const auto percent = to_integer<std::int32_t>(call["percent"], "npy_int32");
+    const auto percent = call.integer<std::int32_t>("percent", "npy_int32");
 
     require(percent >= 0, PyExc_ValueError, "Median filter percent = %d is less than zero",
             percent);
@@ -57,8 +57,8 @@ void median_filter(const Call& call) {
     }
     require(radius >= 0, PyExc_ValueError, "radius must not be negative");
 
-    const Unaliased stable_data(data.view(), output);
-    const Unaliased stable_mask(mask.view(), output);
+    const Unaliased stable_data(data.as_const(), output);
+    const Unaliased stable_mask(mask.as_const(), output);
     const auto [rows, columns] = data.shape();
     const auto [row_stride, column_stride] = data.strides();
     const int status = c_median_filter(rows, columns, row_stride, column_stride, radius, percent,

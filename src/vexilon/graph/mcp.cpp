@@ -193,7 +193,7 @@ void reset(MCP& self) {
 }
 
 Ref find_costs(MCP& self, const Call& call) {
-    const bool find_all = to_integer<std::uint8_t>(call["find_all_ends"], "unsigned char") != 0;
+    const bool find_all = call.integer<std::uint8_t>("find_all_ends", "unsigned char") != 0;
     require_initialised(self.stage != MCP::Stage::incomplete);
     const InUse in_use(self);
 

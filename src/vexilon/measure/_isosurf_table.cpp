@@ -55,13 +55,13 @@ private:
 void append_tris(const Call& call) {
     constexpr std::array names{"e1", "e2", "e3", "e4",  "e5",  "e6",
                                "e7", "e8", "e9", "e10", "e11", "e12"};
-    const auto cube_case = to_unsigned_within(call["case"], UINT8_MAX, "unsigned char");
+    const auto cube_case = call.integer<std::uint8_t>("case", "unsigned char");
     const Ref face_list = call.exactly_or_none("face_list", PyList_Type);
     EdgePoints points;
     std::ranges::transform(names, points.begin(), [&](const char* name) {
         return call.exactly_or_none(name, PyTuple_Type);
     });
-    Triangulator(face_list).run_case(static_cast<std::uint8_t>(cube_case), points);
+    Triangulator(face_list).run_case(cube_case, points);
 }
 
 Ref edge_point(const CrossedCube& cube, const CubeEdge& edge, double level) {

@@ -14,8 +14,7 @@ Ref fast_skeletonize(const Call& call) {
     const auto padded_extent = [&](Index axis) { return to_index(image.attr("shape")[axis] + 2); };
     const auto skeleton = zeros<std::uint8_t>(Shape<2>{padded_extent(0), padded_extent(1)});
     const Ref interior = make_tuple({slice(1, -1), slice(1, -1)});
-    skeleton.object().set_item(interior,
-                               Ref::steal(PyObject_RichCompare(image.get(), Ref(0).get(), Py_GT)));
+    skeleton.object().set_item(interior, image.comparison(Py_GT, 0));
 
     skeletonize(skeleton);
     return skeleton.object()[interior].attr("astype")(np("bool_"));

@@ -21,7 +21,7 @@ Ref compute_thin_image(const Call& call) {
     const auto volume = call.array<std::uint8_t, 3>("img", {.type_name = "pixel_type"});
     // The search for candidates is all that needs memory, and so all that can fail.
     traced("find_simple_point_candidates", [&] { thin_volume(volume); });
-    return np("asarray")(builtin_type(PyMemoryView_Type)(volume.object()));
+    return np("asarray")(plain_buffer(volume.object()));
 }
 
 Ref fill_euler_lut(const Call& /*call*/) {

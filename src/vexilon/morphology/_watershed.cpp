@@ -42,7 +42,7 @@ void watershed_raveled(const Call& call) {
     const auto strides = call.array<const std::int32_t, 1>("strides", {.or_none = true});
     const double compactness = call.real("compactness");
     const auto output = call.array<std::int32_t, 1>("output", integers);
-    const bool lines = to_integer<std::int8_t>(call["wsl"], "npy_int8") != 0;
+    const bool lines = call.integer<std::int8_t>("wsl", "npy_int8") != 0;
 
     if (markers.empty()) return;
     call.not_none("image");

@@ -15,12 +15,11 @@ Ref with_channels(const Ref& image) { return np("atleast_3d")(global("img_as_flo
 Ref squeezed(const Ref& array) { return np("squeeze")(np("asarray")(array)); }
 
 Mode to_mode(const Ref& mode) {
-    for (const char* name : {"constant", "wrap", "symmetric", "reflect", "edge"}) {
-        if (mode.compare(Py_EQ, name)) return static_cast<Mode>(to_initial(name));
-    }
-    raise(PyExc_ValueError,
-          "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `symmetric` or "
-          "`reflect`.");
+    const auto found = find_mode(mode);
+    require(found.has_value(), PyExc_ValueError,
+            "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `symmetric` or "
+            "`reflect`.");
+    return *found;
 }
 
 void check_table_extent(const char* name, Index extent) {

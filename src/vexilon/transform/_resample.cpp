@@ -10,13 +10,11 @@ namespace {
 using namespace host;
 
 Mode to_mode(const Ref& mode) {
-    const auto equals_mode = [&](const char* name) { return mode.compare(Py_EQ, name); };
-    constexpr std::array names{"constant", "wrap", "symmetric", "reflect", "edge"};
-    const auto* found = std::ranges::find_if(names, equals_mode);
-    require(found != names.end(), PyExc_ValueError,
+    const auto found = find_mode(mode);
+    require(found.has_value(), PyExc_ValueError,
             "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `reflect` or "
             "`symmetric`.");
-    return static_cast<Mode>(to_initial(*found));
+    return *found;
 }
 
 Shape<2> to_output_shape(const Ref& shape) {

@@ -36,13 +36,13 @@ host::Ref run_filter(const host::Call& call, Kernel<Out, Pixel>* kernel, FilterO
 
     // Declared backwards, so that they are released in the order in which they are taken.
     Array<Out, 3> out;
-    Array<const char, 2> mask, selem;
-    Array<const Pixel, 2> image;
+    Array<char, 2> mask, selem;
+    Array<Pixel, 2> image;
 
-    const ArrayOptions flags{.writable = true, .any_byte = options.grey_band};
-    image = call.array<const Pixel, 2>("image", {.writable = true});
-    selem = call.array<const char, 2>("selem", flags);
-    mask = call.array<const char, 2>("mask", flags);
+    const ArrayOptions flags{.any_byte = options.grey_band};
+    image = call.array<Pixel, 2>("image");
+    selem = call.array<char, 2>("selem", flags);
+    mask = call.array<char, 2>("mask", flags);
     out = call.array<Out, 3>("out", {.type_name = engine::type_word<Out>});
     const auto shift_x = call.integer<std::int8_t>("shift_x");
     const auto shift_y = call.integer<std::int8_t>("shift_y");
