@@ -36,6 +36,7 @@ demo: $(RELEASE)/site
 	$(call python,$(RELEASE)) examples/tour.py
 
 test: $(RELEASE)/site
+	@$(call python,$(RELEASE)) -c 'import sys, numpy; print("Python", sys.version.split()[0], "and NumPy", numpy.__version__)'
 	$(call python,$(RELEASE)) -m pytest -q $(ARGS)
 
 # Huge requests must fail as they would without the sanitizer, whose `new` cannot throw: so the C++

@@ -143,10 +143,6 @@ def test_spoiled_calls_return_or_raise(call):
 
 def native_bytes():
     """What malloc has handed out."""
-    if SANITIZED:
-        in_use = process["__sanitizer_get_current_allocated_bytes"]
-        in_use.restype = ctypes.c_size_t
-        return in_use()
 
     class Statistics(ctypes.Structure):
         _fields_ = [("counts", ctypes.c_int * 10)]
@@ -156,6 +152,9 @@ def native_bytes():
     return counts[4] + counts[7]  # mapped, and on the heap
 
 
+# Under the sanitizer every object of the interpreter comes from malloc, and its caches drown the
+# signal; the other builds run this.
+@pytest.mark.skipif(SANITIZED, reason="the interpreter's own allocations are counted too")
 @every_call
 def test_repeated_calls_leak_nothing(call):
     rounds, args = 60, fresh(call.args)

@@ -1,6 +1,7 @@
 """One valid call of every function and method of every extension module."""
 
 import collections
+import functools
 import importlib
 import inspect
 import pathlib
@@ -20,11 +21,13 @@ MODULES = sorted(
 
 # A method is called on `instance(*instance_args)`. The arguments at the positions in `work` say
 # how much work is asked for: a large value there is an honest request for hours.
-Call = collections.namedtuple("Call", "name args instance instance_args work", defaults=[()])
+Call = collections.namedtuple("Call", "name args instance instance_args work")
 
 
+@functools.lru_cache(maxsize=None)
 def resolve(name):
-    """The object with a name such as "graph.heap:BinaryHeap.push"."""
+    """The object with a name such as "graph.heap:BinaryHeap.push". Looking it up allocates, which
+    the tests of leaks would see."""
     module, path = name.split(":")
     found = importlib.import_module("vexilon." + module)
     for part in path.split("."):
@@ -56,7 +59,7 @@ def binary(*shape):
 
 
 def calls(module, **functions):
-    return [Call(f"{module}:{name}", args, None, None) for name, args in functions.items()]
+    return [Call(f"{module}:{name}", args, None, None, ()) for name, args in functions.items()]
 
 
 def laborious(call, *work):
@@ -65,7 +68,8 @@ def laborious(call, *work):
 
 def methods(owner, instance, instance_args, **functions):
     return [
-        Call(f"{owner}.{name}", args, instance, instance_args) for name, args in functions.items()
+        Call(f"{owner}.{name}", args, instance, instance_args, ())
+        for name, args in functions.items()
     ]
 
 
@@ -73,7 +77,7 @@ def filters():
     arrays = noise(6, 7, dtype=np.uint8, top=200), np.ones((3, 3), np.uint8), binary(6, 7)
     arrays += (np.zeros((6, 7, 1), np.uint8),)
     plain = [name for name in own_callables() if name.startswith("filters.rank.rank_plain:")]
-    yield from (Call(name, (*arrays, 0, 1, 255), None, None) for name in plain)
+    yield from (Call(name, (*arrays, 0, 1, 255), None, None, ()) for name in plain)
     band = (*arrays, 0, 1, 20, 30, 255)
     yield from calls("filters.rank.rank_greyband", _mean=band, _pop=band, _sum=band)
     yield from calls(
