@@ -5,6 +5,7 @@
 #   make sanitize   run them under AddressSanitizer and UBSan
 #   make bench      time the kernels beside their peers (ARGS names families)
 #   make lint       check the formatting and the Python code; `make format` mends what it can
+#   make tidy       run clang-tidy's checks of .clang-tidy over the C++ sources
 #
 # PYTHON=/path/to/python builds and runs with another interpreter. WERROR=true makes warnings
 # errors, as they are in CI.
@@ -26,7 +27,7 @@ export PATH := $(CURDIR)/$(TOOLS)/bin:$(PATH)
 # $(call python,BUILD): the interpreter, with the package of that build on its path.
 python = PYTHONPATH=$(CURDIR)/$(1)/site $(VENV)/bin/python
 
-.PHONY: build demo test sanitize bench lint format clean
+.PHONY: build demo test sanitize bench lint tidy format clean
 .DELETE_ON_ERROR:
 .SECONDARY:
 
@@ -55,6 +56,14 @@ lint: $(TOOLS)/lint.done
 	@$(TOOLS)/bin/clang-format --dry-run --Werror $(CXX_SOURCES)
 	$(TOOLS)/bin/ruff format --check --quiet
 	$(TOOLS)/bin/ruff check
+
+# clang does not know every flag of GCC's that the build passes.
+tidy: $(RELEASE)/site $(TOOLS)/lint.done
+	@mkdir -p build/$(TAG)/tidy
+	sed 's/ -fno-loop-unroll-and-jam//' $(RELEASE)/compile_commands.json \
+		> build/$(TAG)/tidy/compile_commands.json
+	$(TOOLS)/bin/run-clang-tidy.py -quiet -p build/$(TAG)/tidy -clang-tidy-binary $(TOOLS)/bin/clang-tidy \
+		-warnings-as-errors='*' '$(CURDIR)/src/.*'
 
 format: $(TOOLS)/lint.done
 	@$(TOOLS)/bin/clang-format -i $(CXX_SOURCES)

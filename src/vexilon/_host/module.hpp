@@ -90,6 +90,8 @@ PyObject* start_module(const char* dotted_name, bool is_main, void (*body)(const
 
 /// Declares the extension module `package.name`; the block that follows is its start-up.
 /// A program that embeds the interpreter may set the exported flag to run it as "__main__".
+// `module` names a parameter, which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VEXILON_MODULE(package, name, module)                                                \
     static void start_up(const ::vexilon::host::Module&);                                    \
     extern "C" {                                                                             \
@@ -100,3 +102,4 @@ PyObject* start_module(const char* dotted_name, bool is_main, void (*body)(const
     }                                                                                        \
     }                                                                                        \
     static void start_up(const ::vexilon::host::Module& module)
+// NOLINTEND(bugprone-macro-parentheses)

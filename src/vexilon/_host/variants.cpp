@@ -52,7 +52,8 @@ std::optional<Description> describe(const Ref& argument) {
 
 bool converts(const Ref& argument, const Selector& selector, const ElementType& element) {
     try {
-        Buffer(argument, {element, selector.rank, selector.contiguous, true, {.or_none = true}});
+        const Buffer trial(argument,
+                           {element, selector.rank, selector.contiguous, true, {.or_none = true}});
         return true;
     } catch (const PythonError&) {
         PyErr_Clear();
@@ -93,6 +94,7 @@ Ref find_argument(const Signature& signature, const char* name, PyObject* args,
 
 const Variant& choose(const Family& family, PyObject* args, PyObject* keywords) {
     std::vector<const Variant*> candidates;
+    candidates.reserve(family.variants.size());
     for (const Variant& variant : family.variants) candidates.push_back(&variant);
 
     bool any_identified = false;
