@@ -1,5 +1,6 @@
 import gc
 import itertools
+import operator
 
 import numpy as np
 import pytest
@@ -89,6 +90,10 @@ def test_results_can_be_collected(volume):
 def test_walk_gives_a_substitute_all_twelve_points(volume, monkeypatch):
     monkeypatch.setattr(_isosurf_table, "_append_tris", lambda out, *rest: out.append(rest))
     assert repr(iterate_and_store_3d(volume, 1)) == repr(list(reference_calls(volume, 1)))
+
+    # The first cube crossed lies above one that is not, so it inherits the placeholders.
+    (first,), (again,) = (iterate_and_store_3d(np.eye(1, 12, 2).reshape(2, 2, 3), 0) for _ in "12")
+    assert first[1:5] == ((0, 0, 0),) * 4 and all(map(operator.is_, first[1:5], again[1:5]))
 
 
 def test_each_piece_looks_the_routine_up_afresh(monkeypatch):

@@ -22,6 +22,9 @@ constexpr const char* case_routine = "_append_tris";
 /// What that name was bound to at start-up. While it still is, calls bypass the interpreter.
 PyObject* own_case_routine = nullptr;
 
+/// The points of the far face before the first cube: the same objects in every walk.
+std::array<PyObject*, 4> placeholders{};
+
 /// Appends the triangles of cubes to a list.
 class Triangulator {
 public:
@@ -101,7 +104,9 @@ Ref iterate_and_store_3d(const Call& call) {
     Ref face_list = make_list();
     Triangulator triangulator(face_list);
     EdgePoints points;
-    std::ranges::generate(points, [] { return make_number_tuple(0, 0, 0); });
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i] = Ref::borrow(placeholders[i % placeholders.size()]);
+    }
     walk_cubes(arr, level, [&](const CrossedCube& cube) {
         const Ref routine = global(case_routine);
         update_points(points, cube, level, /*crossed_only=*/routine.get() == own_case_routine);
@@ -127,6 +132,7 @@ Ref unpack_unique_verts(const Call& call) {
 
 VEXILON_MODULE("vexilon.measure", _isosurf_table, module) {
     module.import_numpy();
+    std::ranges::generate(placeholders, [] { return make_number_tuple(0, 0, 0).release(); });
     module.def<unpack_unique_verts>("unpack_unique_verts(trilist, /)", unpack_unique_verts_doc);
     module.def<iterate_and_store_3d>("iterate_and_store_3d(arr, level)", iterate_and_store_3d_doc);
     module.def<append_tris>(
