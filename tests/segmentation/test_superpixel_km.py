@@ -103,3 +103,5 @@ def test_small_regions_merge_and_large_ones_are_cut(labels, min_size, max_size, 
 def test_regions_cannot_be_empty():
     with raises(ValueError, "max_size"):
         enforce_connectivity(np.intp([[[1]]]), 0, 0, 0)
+    with raises(ValueError, "negative dimensions are not allowed"):
+        enforce_connectivity(np.intp([[[1]]]), 0, 0, -1)

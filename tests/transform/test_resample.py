@@ -79,6 +79,7 @@ def test_undefined_positions_and_empty_images_give_cval(order, mode):
         ({"mode": "Constant"}, "Invalid mode specified.  Please use `constant`, `edge`, `wrap`"),
         ({"order": 4}, "order"),
         ({"order": -1}, "order"),
+        ({"order": 4, "output_shape": (-1, 2)}, "order"),  # refused before the output is made
         ({"H": np.eye(2)}, "(3, 3)"),
         ({"image": None}, "wrong number of dimensions (expected 2, got 1)"),
         ({"output_shape": (-1, 2)}, "negative"),

@@ -90,6 +90,8 @@ Ref enforce_label_connectivity(const Call& call) {
     call.index("n_segments");
     const Index min_size = call.index("min_size");
     const Index max_size = call.index("max_size");
+    // The error that making a queue of that many rows would give.
+    require(max_size >= 0, PyExc_ValueError, "negative dimensions are not allowed");
     require(max_size >= 1, PyExc_ValueError, "max_size must be at least 1");
 
     const auto regions = empty<Index>(labels.shape());

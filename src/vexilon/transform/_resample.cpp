@@ -57,9 +57,10 @@ Ref warp_fast(const Call& call) {
     const Array<const double, 2> matrix(np("ascontiguousarray")(given_matrix));
     const Mode mode = to_mode(call["mode"]);
     const Ref shape = call["output_shape"];
-    const auto out = zeros<double>(shape.is_none() ? image.shape() : to_output_shape(shape));
+    const Shape<2> out_shape = shape.is_none() ? image.shape() : to_output_shape(shape);
     require(order >= 0 && order <= max_warp_order, PyExc_ValueError, "order must be 0, 1, 2 or 3");
     require(matrix.shape() == Shape<2>{3, 3}, PyExc_ValueError, "H must have the shape (3, 3)");
+    const auto out = zeros<double>(out_shape);
 
     Homography homography;
     std::ranges::copy(matrix, homography.begin());
