@@ -31,6 +31,7 @@ std::int32_t line_label_below(const std::vector<FloodEntry>& seeds) {
 /// How many markers must leave the queue before no two in it have the same value.
 Index markers_until_last_tie(const std::vector<FloodEntry>& seeds) {
     std::vector<std::uint64_t> keys;
+    keys.reserve(seeds.size());
     for (const FloodEntry& seed : seeds) keys.push_back(seed.key);
     std::ranges::sort(keys, std::greater());
     return keys.end() - std::ranges::adjacent_find(keys);

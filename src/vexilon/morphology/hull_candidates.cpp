@@ -79,6 +79,7 @@ std::vector<Pixel> hull_candidates(View<const std::uint8_t, 2> image) {
     const std::vector<Index> bottoms = first_hits(image, std::vector(spans.rbegin(), spans.rend()));
 
     std::vector<Pixel> pixels;
+    pixels.reserve(2 * (spans.size() + tops.size()));
     for (const Span& span : spans) pixels.push_back({span.row, span.first});
     for (Index col = 0; col < image.extent(1); ++col) {
         if (tops[col] != nowhere) pixels.push_back({tops[col], col});

@@ -14,7 +14,7 @@ constexpr int run_length = 32;
 
 /// Tiles keep the pixels that a rotated row reads in the cache for the rows below it.
 constexpr Index tile_rows = 32;
-constexpr Index tile_cols = 4 * run_length;
+constexpr Index tile_cols = Index{4} * run_length;
 
 /// An image for positions whose neighbours all lie inside it. Those positions are positive and
 /// small, so rounding is a 32-bit truncation, which vectorises.
