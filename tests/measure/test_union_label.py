@@ -58,6 +58,21 @@ def test_neighbors_is_deprecated_and_overrides_connectivity():
 
 
 @pytest.mark.parametrize(
+    "null_node, background, expected",
+    [
+        (-999, None, [1, 1, 0, 2, 0]),
+        (2, None, [1, 1, 0, 2, 3]),  # names the first background element, which joins no other
+        (0, 9, [0, 0, 1, 2, 3]),  # no background: the component that begins there is 0
+        (1, 9, [1, 1, 2, 3, 4]),  # which must begin there
+    ],
+)
+def test_background_node_is_looked_up_at_every_call(monkeypatch, null_node, background, expected):
+    monkeypatch.setattr(_union_label, "BG_NODE_NULL", null_node)
+    labels, count = label_cython(np.array([3, 3, 0, 4, 0]), background=background, return_num=True)
+    assert (labels.tolist(), count) == (expected, max(expected))
+
+
+@pytest.mark.parametrize(
     "shape, options, kind, text, routine",
     [
         ((), {}, NotImplementedError, "1-3 are supported, got a 0D one", ["get_shape_info"]),

@@ -87,11 +87,23 @@ shape_info get_shape_info(const Ref& shape) {
     return info;
 }
 
-/// Returns the background value. Its runs are told by that value, so no node has to stand for it.
-DTYPE_t get_bginfo(const Ref& background) {
-    const DTYPE_t bg_value = background.is_none() ? 0 : to_integer<DTYPE_t>(background);
-    to_integer<DTYPE_t>(global("BG_NODE_NULL"));  // checked only
-    return bg_value;
+struct bginfo {
+    DTYPE_t bg_value;
+    DTYPE_t bg_node;
+};
+
+bginfo get_bginfo(const Ref& background) {
+    return {background.is_none() ? 0 : to_integer<DTYPE_t>(background),
+            to_integer<DTYPE_t>(global("BG_NODE_NULL"))};
+}
+
+/// Moves `bg_node` to the first background element, if any. Returns whether the background is
+/// one component, as it is unless `BG_NODE_NULL` has been rebound to that element's index.
+bool scanBG(View<const DTYPE_t, 1> data, bginfo& bg) {
+    const auto first = std::ranges::find(data, bg.bg_value);
+    if (first != data.end()) bg.bg_node = first - data.begin();
+    const bool unset = Ref(bg.bg_node).compare(Py_EQ, global("BG_NODE_NULL"));
+    return first != data.end() && !unset;
 }
 
 Ref neighbors_to_connectivity(const Ref& neighbors, std::int32_t ndim) {
@@ -146,11 +158,15 @@ Ref label(const Call& call) {
     const shape_info shapeinfo = traced("get_shape_info", [&] { return get_shape_info(shape); });
     require(data.size() == shapeinfo.element_count, PyExc_ValueError,
             "the input does not have the elements of its shape");
-    const DTYPE_t bg_value = traced("get_bginfo", [&] { return get_bginfo(call["background"]); });
+    bginfo bg = traced("get_bginfo", [&] { return get_bginfo(call["background"]); });
     const DTYPE_t connectivity =
         to_connectivity(call["neighbors"], call["connectivity"], shapeinfo.ndim);
+    const bool background_joined = traced("scanBG", [&] { return scanBG(data, bg); });
 
-    const DTYPE_t count = label_components(data.data(), shapeinfo, bg_value, connectivity);
+    DTYPE_t count = label_components(data.data(), shapeinfo, bg.bg_value, connectivity);
+    if (!background_joined && bg.bg_node >= 0 && bg.bg_node < data.size()) {
+        count = label_background_apart(data, bg.bg_node, count);
+    }
     const Ref labels = global("undo_reshape_array")(data.object().attr("reshape")(shape), swaps);
     return call.flag("return_num") ? make_tuple({labels, count}) : labels;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "_shared/grid.hpp"
 #include "_shared/numeric.hpp"
@@ -121,6 +122,20 @@ DTYPE_t label_components(DTYPE_t* data, const shape_info& shape, DTYPE_t bg_valu
     const DTYPE_t count = resolve_labels(runs, forest.data(), bg_value);
     expand_runs(runs, data);
     return count;
+}
+
+DTYPE_t label_background_apart(View<DTYPE_t, 1> labels, Index bg_node, DTYPE_t count) {
+    // There are fewer than 2^31 elements, and so of names.
+    std::vector<Node> renamed(static_cast<std::size_t>(count) + 1, -1);
+    Node next = 1;
+    for (Index i = 0; i < labels.size(); ++i) {
+        DTYPE_t& label = labels[i];
+        const bool first = label == 0 || renamed[label] < 0;
+        const Node name = !first ? renamed[label] : i == bg_node ? 0 : next++;
+        if (label != 0) renamed[label] = name;
+        label = name;
+    }
+    return next - 1;
 }
 
 }  // namespace vexilon::measure

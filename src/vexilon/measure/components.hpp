@@ -26,4 +26,9 @@ struct shape_info {
 DTYPE_t label_components(DTYPE_t* data, const shape_info& shape, DTYPE_t bg_value,
                          DTYPE_t connectivity);
 
+/// Renumbers `labels`, as `label_components` left them, as if every background element were a
+/// component of its own. The component that begins at `bg_node` gets 0, the others 1, 2, ... in the
+/// order of their first elements. Returns their number.
+DTYPE_t label_background_apart(View<DTYPE_t, 1> labels, Index bg_node, DTYPE_t count);
+
 }  // namespace vexilon::measure
