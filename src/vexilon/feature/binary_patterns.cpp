@@ -24,17 +24,19 @@ constexpr bool is_set(double sample, double centre) { return sample - centre >= 
 
 // A coder takes in the samples of one pixel in order, and then gives its code.
 
-struct Weighted {
+struct Bits {
     std::uint32_t bits = 0;
 
     void add(int point, double sample, double centre) {
         bits |= static_cast<std::uint32_t>(is_set(sample, centre)) << point;
     }
+};
 
+struct Weighted : Bits {
     double code(int /*points*/) const { return bits; }
 };
 
-struct LeastRotation : Weighted {
+struct LeastRotation : Bits {
     double code(int points) const {
         std::uint32_t least = bits, rotated = bits;
         for (int k = 1; k < points; ++k) {
@@ -46,7 +48,7 @@ struct LeastRotation : Weighted {
 };
 
 /// A pattern is uniform if its ones form a single arc.
-struct Uniform {
+struct Arcs {
     int ones = 0, changes = 0, previous = 0;
     int arc_start = 0;
 
@@ -57,11 +59,13 @@ struct Uniform {
         arc_start = bit > previous ? point : arc_start;
         previous = bit;
     }
+};
 
+struct Uniform : Arcs {
     double code(int points) const { return changes <= 2 ? ones : points + 1; }
 };
 
-struct OrientedUniform : Uniform {
+struct OrientedUniform : Arcs {
     double code(int points) const {
         const double p = points;
         if (changes > 2) return p * (p - 1) + 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "_shared/grid.hpp"
@@ -29,7 +30,7 @@ struct Box {
     Span rows, cols;
 };
 
-enum BoxName { tl, br, bl, tr, mid_xx, side_xx, mid_yy, side_yy, box_count };
+enum BoxName : std::uint8_t { tl, br, bl, tr, mid_xx, side_xx, mid_yy, side_yy, box_count };
 using Boxes = std::array<Box, box_count>;
 
 constexpr Boxes boxes_of(Index size) {
