@@ -197,6 +197,7 @@ def test_result_keeps_its_array_alive_and_no_longer():
         (ALL[::2], np.ones((4, 4, 0)), {}, ValueError, "channel"),
         (ALL[:2], np.ones((4, 4)), {}, ValueError, "need more than 2 values to unpack"),
         (ALL[:2], np.ones((2,) * 4), {}, ValueError, "too many values to unpack (expected 3)"),
+        (ALL[:2], np.ones((4, 4)), {"s": -3}, ValueError, "need more than 2 values to unpack"),
         (ALL[3:], np.ones((4, 4)), {}, ValueError, "dimensions (expected 3, got 2)"),
         (ALL, [[[1.0]]], {}, AttributeError, "shape"),
     ],

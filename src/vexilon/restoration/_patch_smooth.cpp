@@ -20,11 +20,14 @@ struct Parameters {
     IMGDTYPE h;
 
     explicit Parameters(const Call& call)
-        : s(call.integer<int>("s")), d(call.integer<int>("d")), h(call.real<IMGDTYPE>("h")) {
-        require(s >= 0, PyExc_ValueError, "the patch size s must not be negative");
-        if (s % 2 == 0) ++s;
-    }
+        : s(call.integer<int>("s")), d(call.integer<int>("d")), h(call.real<IMGDTYPE>("h")) {}
 };
+
+/// An even patch size acts as the odd one above it.
+Index odd_patch_size(Index s) {
+    require(s >= 0, PyExc_ValueError, "the patch size s must not be negative");
+    return s | 1;
+}
 
 /// The extents themselves come from the buffers, which cannot lie.
 void check_shape(const Ref& image) {
@@ -82,9 +85,10 @@ Array<IMGDTYPE, 1> patch_kernel(const Padded& image, Index s, IMGDTYPE h) {
 
 template <bool IsVolume>
 Ref patch_smooth(const Call& call) {
-    const auto [s, d, h] = Parameters(call);
+    const auto [given_s, d, h] = Parameters(call);
     const Ref given = call["image"];
-    check_shape(given);
+    check_shape(given);  // a shape of the wrong length is reported before a bad patch size
+    const Index s = odd_patch_size(given_s);
 
     const Index offset = s / 2;
     const Pixels padded(np("ascontiguousarray")(IsVolume
@@ -98,7 +102,8 @@ Ref patch_smooth(const Call& call) {
 
 template <bool IsVolume>
 Ref fast_patch_smooth(const Call& call) {
-    const auto [s, d, h] = Parameters(call);
+    const auto [given_s, d, h] = Parameters(call);
+    const Index s = odd_patch_size(given_s);
     require(d >= 0, PyExc_ValueError, "the distance d must not be negative");
     const Ref given = call["image"];
 

@@ -155,25 +155,29 @@ def test_arguments_that_the_filter_refuses(name, changes, kind, text):
 
 
 @pytest.mark.parametrize(
-    "changes, kind, text",
+    "name, changes, kind, text",
     [
-        ({"shift_x": 2, "max_bin": -1}, AssertionError, ""),
-        ({"shift_y": -2}, AssertionError, ""),
-        ({"selem": ones(0, 3)}, AssertionError, ""),
-        ({"mask": ones(5, 4)}, ValueError, "shape of image"),
-        ({"out": ones(3, 5, 1)}, ValueError, "rows and columns"),
-        ({"out": ones(4, 4, 1)}, ValueError, "rows and columns"),
-        ({"max_bin": -1}, ValueError, "negative"),
-        ({"max_bin": 8}, ValueError, "above max_bin"),
-        ({"max_bin": 2**63 - 1}, MemoryError, ""),
+        ("_sum", {"shift_x": 2, "max_bin": -1}, AssertionError, ""),
+        ("_sum", {"shift_y": -2}, AssertionError, ""),
+        ("_sum", {"selem": ones(0, 3)}, AssertionError, ""),
+        ("_sum", {"mask": ones(5, 4)}, ValueError, "shape of image"),
+        ("_sum", {"out": ones(3, 5, 1)}, ValueError, "rows and columns"),
+        ("_sum", {"out": ones(4, 4, 1)}, ValueError, "rows and columns"),
+        ("_sum", {"max_bin": -1}, ValueError, "negative"),
+        ("_sum", {"max_bin": 8}, ValueError, "above max_bin"),
+        ("_sum", {"max_bin": 2**63 - 1}, MemoryError, ""),
+        # The centre and a negative max_bin go before what the filter itself refuses.
+        ("_otsu", {"shift_x": 2, "out": ones(4, 5, 0)}, AssertionError, ""),
+        ("_noise_filter", {"shift_y": 2, "max_bin": 8}, AssertionError, ""),
+        ("_windowed_hist", {"out": ones(4, 5, 2), "max_bin": -1}, ValueError, "negative"),
     ],
 )
-def test_arguments_that_the_engine_refuses(changes, kind, text):
+def test_arguments_that_the_engine_refuses(name, changes, kind, text):
     given = arguments(**changes)
     with raises(kind, text) as caught:
-        rank_plain._sum(**given)
+        getattr(rank_plain, name)(**given)
     assert traceback_names(caught) == [
-        "vexilon.filters.rank.rank_plain._sum",
+        "vexilon.filters.rank.rank_plain." + name,
         "vexilon.filters.rank.rank_engine._core",
     ]
     assert (given["out"] == 1).all()

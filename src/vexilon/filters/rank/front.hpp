@@ -50,16 +50,19 @@ host::Ref run_filter(const host::Call& call, Kernel<Out, Pixel>* kernel, FilterO
     const Index s1 = options.grey_band ? call.index("s1") : 0;
     const Index max_bin = call.index("max_bin");
 
-    // The engine checks the rest, but cannot know what a kernel reads and writes.
-    if (options.fills_depth) {
-        require(out.extent(2) - 1 <= max_bin, PyExc_ValueError,
-                "out must have a depth of at most max_bin + 1");
-    } else {
-        require(out.extent(2) > 0, PyExc_ValueError, "out must have a depth of at least 1");
-    }
-    if (options.reads_centre_bin) {
-        require(image.empty() || std::ranges::max(image) <= max_bin, PyExc_ValueError,
-                "image has a value above max_bin");
+    // The engine checks the rest, but cannot know what a kernel reads and writes. Its complaints
+    // about the centre and about a negative max_bin come first.
+    if (!engine::refuses_centre(selem, shift_x, shift_y) && max_bin >= 0) {
+        if (options.fills_depth) {
+            require(out.extent(2) - 1 <= max_bin, PyExc_ValueError,
+                    "out must have a depth of at most max_bin + 1");
+        } else {
+            require(out.extent(2) > 0, PyExc_ValueError, "out must have a depth of at least 1");
+        }
+        if (options.reads_centre_bin) {
+            require(image.empty() || std::ranges::max(image) <= max_bin, PyExc_ValueError,
+                    "image has a value above max_bin");
+        }
     }
 
     bound_core<Out, Pixel>(kernel, image, selem, mask, out, shift_x, shift_y, 0.0, 0.0, s0, s1,

@@ -27,10 +27,7 @@ void core(Kernel<Out, Pixel>* kernel, View<const Pixel, 2> image, View<const cha
           View<const char, 2> mask, View<Out, 3> out, std::int8_t shift_x, std::int8_t shift_y,
           double p0, double p1, Index s0, Index s1, Index max_bin) {
     guarded("_core", [&] {
-        const Index centre_row = selem.extent(0) / 2 + shift_y;
-        const Index centre_col = selem.extent(1) / 2 + shift_x;
-        require(selem.contains(centre_row, centre_col) || !assertions_enabled(),
-                PyExc_AssertionError);
+        require(!engine::refuses_centre(selem, shift_x, shift_y), PyExc_AssertionError);
         require(mask.shape() == image.shape(), PyExc_ValueError,
                 "mask must have the shape of image");
         require(out.extent(0) >= image.extent(0) && out.extent(1) >= image.extent(1),
@@ -40,6 +37,7 @@ void core(Kernel<Out, Pixel>* kernel, View<const Pixel, 2> image, View<const cha
                 "image has a value above max_bin");
         if (image.empty()) return;
 
+        const auto [centre_row, centre_col] = engine::window_centre(selem, shift_x, shift_y);
         const Unaliased stable_image(image, out);
         const Unaliased stable_mask(mask, out);
         Sweep<Out, Pixel> sweep{

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "_host/entry_point.hpp"
+#include "_host/module.hpp"
 #include "_shared/view.hpp"
 #include "filters/rank/kernel.hpp"
 
@@ -28,6 +29,18 @@ template <class T>
 inline constexpr const char* type_word = std::same_as<T, double> ? "double_t"
                                          : sizeof(T) == 1        ? "uint8_t"
                                                                  : "uint16_t";
+
+/// The element of `selem` that lies on the output pixel.
+inline Shape<2> window_centre(View<const char, 2> selem, std::int8_t shift_x, std::int8_t shift_y) {
+    return {selem.extent(0) / 2 + shift_y, selem.extent(1) / 2 + shift_x};
+}
+
+/// Whether `_core` refuses the centre, with an AssertionError before any other check: it does so
+/// for one outside `selem`, unless assertions are disabled.
+inline bool refuses_centre(View<const char, 2> selem, std::int8_t shift_x, std::int8_t shift_y) {
+    const auto [row, col] = window_centre(selem, shift_x, shift_y);
+    return !selem.contains(row, col) && host::assertions_enabled();
+}
 
 /// Calls `kernel` for every pixel, with the histogram of the pixels under `selem` that `mask`
 /// admits. It is called with the interpreter lock and releases it for the sweep. It fails only
