@@ -53,11 +53,11 @@ char to_initial(const Ref& text) {
     return static_cast<char>(character_code(text[0].attr("upper")()));
 }
 
-std::optional<Mode> find_mode(const Ref& name) {
+Mode to_mode(const Ref& name, const char* unknown) {
     for (const char* known : {"constant", "wrap", "symmetric", "reflect", "edge"}) {
         if (name.compare(Py_EQ, known)) return static_cast<Mode>(to_initial(known));
     }
-    return std::nullopt;
+    raise(PyExc_ValueError, unknown);
 }
 
 long to_signed_within(const Ref& object, long min, long max, const char* type_name) {

@@ -4,7 +4,6 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include "_host/ref.hpp"
 #include "_shared/interpolation.hpp"
@@ -23,8 +22,8 @@ Ref python_int(const Ref& object);
 /// The low byte of `ord(text[0].upper())`: how names of modes become letters.
 char to_initial(const Ref& text);
 
-/// The boundary mode whose full name equals `name`.
-std::optional<Mode> find_mode(const Ref& name);
+/// The boundary mode whose full name equals `name`; for any other, ValueError `unknown`.
+Mode to_mode(const Ref& name, const char* unknown);
 
 long to_signed_within(const Ref& object, long min, long max, const char* type_name);
 unsigned long to_unsigned_within(const Ref& object, unsigned long max, const char* type_name);

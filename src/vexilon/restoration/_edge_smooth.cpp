@@ -14,13 +14,8 @@ Ref with_channels(const Ref& image) { return np("atleast_3d")(global("img_as_flo
 
 Ref squeezed(const Ref& array) { return np("squeeze")(np("asarray")(array)); }
 
-Mode to_mode(const Ref& mode) {
-    const auto found = find_mode(mode);
-    require(found.has_value(), PyExc_ValueError,
-            "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `symmetric` or "
-            "`reflect`.");
-    return *found;
-}
+constexpr const char* unknown_mode =
+    "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `symmetric` or `reflect`.";
 
 void check_table_extent(const char* name, Index extent) {
     require(extent >= 1 && extent <= max_table_extent, PyExc_ValueError, "%s must be from 1 to %zd",
@@ -60,7 +55,7 @@ Ref denoise_bilateral(const Call& call) {
     const Ref image = with_channels(given);
     const Ref sigma_range = call["sigma_range"];
     const double csigma_range = to_real(sigma_range.is_none() ? image.attr("std")() : sigma_range);
-    const Mode mode = to_mode(call["mode"]);
+    const Mode mode = to_mode(call["mode"], unknown_mode);
     const Array<double, 3> cimage(np("ascontiguousarray")(image));
     const auto out = zeros<double>(cimage.shape());
     const auto color_lut = compute_color_lut(bins, csigma_range, max_value);

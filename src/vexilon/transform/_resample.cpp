@@ -9,13 +9,8 @@ namespace {
 
 using namespace host;
 
-Mode to_mode(const Ref& mode) {
-    const auto found = find_mode(mode);
-    require(found.has_value(), PyExc_ValueError,
-            "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `reflect` or "
-            "`symmetric`.");
-    return *found;
-}
+constexpr const char* unknown_mode =
+    "Invalid mode specified.  Please use `constant`, `edge`, `wrap`, `reflect` or `symmetric`.";
 
 Shape<2> to_output_shape(const Ref& shape) {
     return {to_index(python_int(shape[0])), to_index(python_int(shape[1]))};
@@ -55,7 +50,7 @@ Ref warp_fast(const Call& call) {
     const Array<const double, 2> image(
         np("ascontiguousarray").call({given_image}, {{"dtype", np("double")}}));
     const Array<const double, 2> matrix(np("ascontiguousarray")(given_matrix));
-    const Mode mode = to_mode(call["mode"]);
+    const Mode mode = to_mode(call["mode"], unknown_mode);
     const Ref shape = call["output_shape"];
     const Shape<2> out_shape = shape.is_none() ? image.shape() : to_output_shape(shape);
     require(order >= 0 && order <= max_warp_order, PyExc_ValueError, "order must be 0, 1, 2 or 3");
