@@ -106,6 +106,7 @@ void minimise_total_variation(View<const double, 3> image, const BregmanOptions&
     if (image.empty()) return;
     const Diagonals layout(image.extent(0), image.extent(1));
     std::vector<Channel> channels;
+    channels.reserve(image.extent(2));
     for (Index k = 0; k < image.extent(2); ++k) channels.emplace_back(Shape<1>{layout.size()});
     for_each_position<3>({}, image.shape(), [&](const Shape<3>& at) {
         channels[at[2]].image[layout(at[0] + 1, at[1] + 1)] = image(at[0], at[1], at[2]);

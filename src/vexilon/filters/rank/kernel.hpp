@@ -30,11 +30,13 @@ struct Window {
     Index level_sum() const { return summary_of(histogram).level_sum; }
     const LevelSet& occupied() const { return summary_of(histogram).occupied; }
 
-    /// The extremes of a window that is not empty.
+    /// The extremes of a window that is not empty, which has both.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     Index lowest() const { return *occupied().from(0); }
     Index highest() const {
         return *occupied().at_or_below(std::min(bin_count, LevelSet::capacity) - 1);
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
 };
 
 /// Integer outputs keep the low bits of a result: nothing is clamped to their range.
