@@ -57,13 +57,13 @@ lint: $(TOOLS)/lint.done
 	$(TOOLS)/bin/ruff format --check --quiet
 	$(TOOLS)/bin/ruff check
 
-# clang does not know every flag of GCC's that the build passes.
+# clang does not know every flag of GCC's that the build passes. The compiler's warnings are GCC's.
 tidy: $(RELEASE)/site $(TOOLS)/lint.done
 	@mkdir -p build/$(TAG)/tidy
 	sed 's/ -fno-loop-unroll-and-jam//' $(RELEASE)/compile_commands.json \
 		> build/$(TAG)/tidy/compile_commands.json
 	$(TOOLS)/bin/run-clang-tidy.py -quiet -p build/$(TAG)/tidy -clang-tidy-binary $(TOOLS)/bin/clang-tidy \
-		-warnings-as-errors='*' '$(CURDIR)/src/.*'
+		-extra-arg=-w -warnings-as-errors='*' '$(CURDIR)/src/.*'
 
 format: $(TOOLS)/lint.done
 	@$(TOOLS)/bin/clang-format -i $(CXX_SOURCES)
