@@ -54,8 +54,8 @@ char to_initial(const Ref& text) {
 }
 
 Mode to_mode(const Ref& name, const char* unknown) {
-    for (const char* known : {"constant", "wrap", "symmetric", "reflect", "edge"}) {
-        if (name.compare(Py_EQ, known)) return static_cast<Mode>(to_initial(known));
+    for (const auto& [known, mode] : mode_names) {
+        if (name.compare(Py_EQ, known.data())) return mode;
     }
     raise(PyExc_ValueError, unknown);
 }

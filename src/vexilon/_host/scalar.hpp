@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "_host/ref.hpp"
-#include "_shared/interpolation.hpp"
+#include "_shared/mode.hpp"
 
 namespace vexilon::host {
 

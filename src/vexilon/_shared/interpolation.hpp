@@ -5,22 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "_shared/mode.hpp"
 #include "_shared/numeric.hpp"
 #include "_shared/view.hpp"
 
 namespace vexilon {
-
-/// What lies beyond the image. The values are the initials of the modes' Python names.
-enum class Mode : char {
-    constant = 'C',   // k k | a b c | k k
-    edge = 'E',       // a a | a b c | c c
-    wrap = 'W',       // b c | a b c | a b
-    symmetric = 'S',  // b a | a b c | c b
-    reflect = 'R',    // c b | a b c | b a
-};
-
-/// Rounds halves away from zero. Unlike lround, it takes 0.49999999999999994 to 1.
-constexpr Index half_away_int(double v) { return saturate<Index>(v > 0 ? v + 0.5 : v - 0.5); }
 
 /// Whether coord_map needs an axis with at least one element.
 constexpr bool is_periodic(Mode mode) {

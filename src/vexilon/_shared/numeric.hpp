@@ -2,6 +2,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <limits>
 
 // Compiles a function, with everything it calls inlined, once for baseline x86-64 and once for
@@ -23,6 +24,11 @@ constexpr Int saturate(Real value) {
     if (value >= static_cast<Real>(Limits::max())) return Limits::max();
     if (value > static_cast<Real>(Limits::min())) return static_cast<Int>(value);
     return value < 0 ? Limits::min() : Int{0};
+}
+
+/// Rounds halves away from zero. Unlike lround, it takes 0.49999999999999994 to 1.
+constexpr std::ptrdiff_t half_away_int(double v) {
+    return saturate<std::ptrdiff_t>(v > 0 ? v + 0.5 : v - 0.5);
 }
 
 /// The sum, or the nearest bound of Int if it does not fit.

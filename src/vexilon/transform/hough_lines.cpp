@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "_shared/grid.hpp"
-#include "_shared/interpolation.hpp"
 #include "_shared/numeric.hpp"
 
 namespace vexilon::transform {

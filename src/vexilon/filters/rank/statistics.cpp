@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "_shared/interpolation.hpp"
+#include "_shared/numeric.hpp"
 
 namespace vexilon::filters::rank {
 namespace {
