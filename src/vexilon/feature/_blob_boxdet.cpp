@@ -33,9 +33,8 @@ Ref hessian_matrix_det(const Call& call) {
     const double sigma = call.real("sigma");
 
     const Ref model = integral.is_none() ? none() : plain_buffer(integral.object());
-    const Array<double, 2> out(np("zeros_like").call({model}, {{"dtype", np("double")}}));
-    require(out.shape() == integral.shape(), PyExc_ValueError,
-            "np.zeros_like returned another shape");
+    const auto out = of_shape<double>(
+        "zeros_like", np("zeros_like").call({model}, {{"dtype", np("double")}}), integral.shape());
     {
         Unlocked unlocked;
         hessian_determinant(integral, sigma, out);

@@ -75,8 +75,8 @@ Array<IMGDTYPE, 1> patch_kernel(const Padded& image, Index s, IMGDTYPE h) {
         *exponent++ = s == 1 ? 0 : -static_cast<double>(p * p + r * r + c * c) / (2 * (A * A));
     });
 
-    Array<IMGDTYPE, 1> w(as_float32(np("exp")(exponents.object())));
-    require(w.shape() == exponents.shape(), PyExc_ValueError, "np.exp returned another shape");
+    auto w =
+        of_shape<IMGDTYPE>("exp", as_float32(np("exp")(exponents.object())), exponents.shape());
     const double total = static_cast<double>(image.channels()) * to_real(np("sum")(w.object()));
     const auto scale = static_cast<IMGDTYPE>(1 / (total * (h * h)));
     for (IMGDTYPE& weight : w) weight *= scale;

@@ -22,9 +22,8 @@ void carve(View<double, 3> image, View<double, 3> energy, Index final_cols) {
     while (carver.cols() > final_cols) {
         const auto costs = zeros<double>(Shape<1>{carver.cols()});
         carver.accumulate(energy, costs);
-        const Array<const Index, 1> order(np("argsort")(costs.object()));
-        require(order.size() == costs.size(), PyExc_ValueError,
-                "np.argsort returned another shape");
+        const auto order =
+            of_shape<const Index>("argsort", np("argsort")(costs.object()), costs.shape());
 
         for (const Index col : order) {
             if (carver.cols() == final_cols || !carver.take_seam(col)) break;
