@@ -1,6 +1,7 @@
 """What the tests of several families need."""
 
 import contextlib
+import ctypes
 import re
 import subprocess
 import sys
@@ -51,3 +52,16 @@ def run_python(source, *options):
     )
     assert result.returncode == 0, result.stderr
     return result.stdout
+
+
+capsule_name = ctypes.PYFUNCTYPE(ctypes.c_char_p, ctypes.py_object)(
+    ("PyCapsule_GetName", ctypes.pythonapi)
+)
+_capsule_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object, ctypes.c_char_p)(
+    ("PyCapsule_GetPointer", ctypes.pythonapi)
+)
+
+
+def capsule_address(capsule, name=None):
+    """The address in a capsule, which must bear `name`; by default its own."""
+    return _capsule_pointer(capsule, capsule_name(capsule) if name is None else name)

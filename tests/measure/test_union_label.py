@@ -5,7 +5,7 @@ import pytest
 from scipy import ndimage
 from vexilon.measure._union_label import label_cython, reshape_array, undo_reshape_array
 
-from support import assert_same_bits, raises, read_only, traceback_names
+from support import assert_same_bits, capsule_address, raises, read_only, traceback_names
 from vexilon.measure import _union_label
 
 
@@ -114,10 +114,7 @@ def test_axis_reordering(random, shape, swaps):
 
 
 def entry_point(name, result, signature):
-    get_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object, ctypes.c_char_p)(
-        ("PyCapsule_GetPointer", ctypes.pythonapi)
-    )
-    address = get_pointer(_union_label.__entry_points__[name], signature)
+    address = capsule_address(_union_label.__entry_points__[name], signature)
     nodes = [ctypes.c_ssize_t] * signature.count(b",")
     return ctypes.CFUNCTYPE(result, np.ctypeslib.ndpointer(np.intp), *nodes)(address)
 

@@ -1,26 +1,19 @@
 """The published routines, called as another module would call them."""
 
 import ctypes
-from ctypes import POINTER, c_char_p, c_double, c_int8, c_ssize_t, c_uint8, c_uint16, c_void_p
+from ctypes import POINTER, c_double, c_int8, c_ssize_t, c_uint8, c_uint16, c_void_p
 
 import numpy as np
 import pytest
 
 from rank_windows import windows
-from support import run_python
+from support import capsule_address, capsule_name, run_python
 from vexilon.filters.rank import rank_engine
-
-capsule_name = ctypes.PYFUNCTYPE(c_char_p, ctypes.py_object)(
-    ("PyCapsule_GetName", ctypes.pythonapi)
-)
-capsule_pointer = ctypes.PYFUNCTYPE(c_void_p, ctypes.py_object, c_char_p)(
-    ("PyCapsule_GetPointer", ctypes.pythonapi)
-)
 
 
 def entry(key, *types):
     capsule = rank_engine.__entry_points__[key]
-    return ctypes.PYFUNCTYPE(*types)(capsule_pointer(capsule, capsule_name(capsule)))
+    return ctypes.PYFUNCTYPE(*types)(capsule_address(capsule))
 
 
 def view(array):
