@@ -95,4 +95,9 @@ using Array = BasicArray<View<T, N>>;
 template <class T, std::size_t N>
 using StridedArray = BasicArray<StridedView<T, N>>;
 
+/// Fails as reading the first element of an empty axis does.
+inline void require_element_along(int axis, Index extent) {
+    require(extent > 0, PyExc_IndexError, "Out of bounds on buffer access (axis %d)", axis);
+}
+
 }  // namespace vexilon::host

@@ -51,10 +51,7 @@ void median_filter(const Call& call) {
             percent);
     require_shape(data.shape(), mask.shape(), "mask");
     require_shape(data.shape(), output.shape(), "output");
-    for (const int axis : {0, 1}) {
-        require(data.extent(axis) > 0, PyExc_IndexError, "Out of bounds on buffer access (axis %d)",
-                axis);
-    }
+    for (const int axis : {0, 1}) require_element_along(axis, data.extent(axis));
     require(radius >= 0, PyExc_ValueError, "radius must not be negative");
 
     const Unaliased stable_data(data.as_const(), output);

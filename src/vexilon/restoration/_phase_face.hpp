@@ -11,10 +11,7 @@ namespace vexilon::restoration {
 
 template <std::size_t N>
 void require_first_element(const Shape<N>& shape) {
-    for (int axis = N; axis-- > 0;) {
-        host::require(shape[axis] > 0, PyExc_IndexError, "Out of bounds on buffer access (axis %d)",
-                      axis);
-    }
+    for (int axis = N; axis-- > 0;) host::require_element_along(axis, shape[axis]);
 }
 
 template <std::size_t N>
