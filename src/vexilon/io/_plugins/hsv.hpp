@@ -2,6 +2,7 @@
 // decides the bytes that come out.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,21 @@ inline Hsv rgb_2_hsv(Rgb colour) {
     const auto hue = static_cast<float>(difference * 60.0 / (max - min) + base);
     return {pick(max > min, hue - pick(hue >= 360, 360, 0), 0), pick(max > 0, 1 - min / max, 0),
             max / 255};
+}
+
+/// The same for whole levels from 0 to 255, which need no clipping. The hue is then a ratio of
+/// small integers, never so near the midpoint of two floats that rounding first to double, as
+/// above, could move it: a single division in single precision gives the same float.
+inline Hsv levels_2_hsv(std::int32_t r, std::int32_t g, std::int32_t b) {
+    const std::int32_t max = std::max(std::max(r, g), b), min = std::min(std::min(r, g), b);
+    const std::int32_t range = max - min;
+    const std::int32_t difference = r == max ? g - b : g == max ? b - r : r - g;
+    const std::int32_t base = r == max ? 360 : g == max ? 120 : 240;
+    const float hue =
+        static_cast<float>(difference * 60 + base * range) / static_cast<float>(range);
+    return {pick(range > 0, hue - pick(hue >= 360, 360, 0), 0),
+            pick(max > 0, 1 - static_cast<float>(min) / static_cast<float>(max), 0),
+            static_cast<float>(max) / 255};
 }
 
 /// The remainder of a positive angle in a full turn. Angles that are not finite count as 0.
