@@ -33,8 +33,8 @@ using Run = std::array<std::array<std::int32_t, run_length>, 3>;
 bool is_packed(const Shape<2>& strides) { return strides == Shape<2>{3, 1}; }
 
 template <class Angle>
-VEXILON_HOT void edit_run(const HsvEdit edit, StridedView<const std::uint8_t, 2> source,
-                          StridedView<std::uint8_t, 2> target, Run& run) noexcept {
+VEXILON_HOT_WIDE void edit_run(const HsvEdit edit, StridedView<const std::uint8_t, 2> source,
+                               StridedView<std::uint8_t, 2> target, Run& run) noexcept {
     auto& [red, green, blue] = run;
     const Index count = target.extent(0);
     if (const std::uint8_t* const from = source.data(); is_packed(source.strides())) {
