@@ -55,7 +55,7 @@ inline Hsv levels_2_hsv(std::int32_t r, std::int32_t g, std::int32_t b) {
         static_cast<float>(difference * 60 + base * range) / static_cast<float>(range);
     return {pick(range > 0, hue - pick(hue >= 360, 360, 0), 0),
             pick(max > 0, 1 - static_cast<float>(min) / static_cast<float>(max), 0),
-            static_cast<float>(max) / 255};
+            static_cast<float>(max * (1.0 / 255))};  // max / 255 for every level
 }
 
 /// The remainder of a positive angle in a full turn. Angles that are not finite count as 0.
@@ -75,7 +75,9 @@ struct ModerateAngle {
 template <class Angle = AnyAngle>
 Rgb hsv_2_rgb(Hsv colour) {
     const float turn = Angle::reduce(std::abs(colour.h));
-    const double h = pick(colour.h < 0, 360 - turn, turn) / 60.0;
+    // For every angle from 0 to 360, the product gives the same sector and f as the slower
+    // quotient.
+    const double h = pick(colour.h < 0, 360 - turn, turn) * (1.0 / 60);
     const float s = clip(colour.s, 1), v = clip(colour.v, 1);
 
     const int sector = static_cast<int>(h);  // 6, with f = 0 and so t = p, is 0 again
