@@ -83,13 +83,14 @@ Rgb hsv_2_rgb(Hsv colour) {
     const int sector = static_cast<int>(h);  // 6, with f = 0 and so t = p, is 0 again
     const auto f = static_cast<float>(h - sector);
     const auto p = static_cast<float>((1.0 - s) * v);
-    const auto q = static_cast<float>((1.0 - s * f) * v);
-    const auto t = static_cast<float>((1.0 - (1.0 - f) * s) * v);
+    // Odd sectors use q = (1 - s f) v and even ones t = (1 - (1 - f) s) v: one of them is enough.
+    const double taken = sector % 2 != 0 ? double{s * f} : (1.0 - f) * s;
+    const auto u = static_cast<float>((1.0 - taken) * v);
 
     const auto before = [&](int other) { return sector < other; };
-    return {pick(before(2), pick(before(1), v, q), pick(before(4), p, pick(before(5), t, v))),
-            pick(before(3), pick(before(1), t, v), pick(before(4), q, p)),
-            pick(before(3), pick(before(2), p, t), pick(before(5), v, pick(before(6), q, p)))};
+    return {pick(before(2), pick(before(1), v, u), pick(before(4), p, pick(before(5), u, v))),
+            pick(before(3), pick(before(1), u, v), pick(before(4), u, pick(before(6), p, u))),
+            pick(before(3), pick(before(2), p, u), pick(before(5), v, pick(before(6), u, p)))};
 }
 
 }  // namespace vexilon::io
