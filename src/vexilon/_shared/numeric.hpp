@@ -11,8 +11,13 @@
 // noexcept and allocate outside it.
 #if defined(__x86_64__) && defined(__gnu_linux__) && !defined(__clang__) && __GNUC__ >= 12
 #define VEXILON_HOT __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+// The same with a third version for AVX-512, for loops that mix single and double precision: they
+// run twice as wide there, and select by mask.
+#define VEXILON_HOT_WIDE \
+    __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"), flatten))
 #else
 #define VEXILON_HOT
+#define VEXILON_HOT_WIDE
 #endif
 
 namespace vexilon {

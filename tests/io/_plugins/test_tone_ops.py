@@ -91,6 +91,16 @@ def test_hsv_edits_match_numpy(colours, hue, operator, combine, s_amt, v_amt):
     assert_same_bits(colours, (rgb * F(255)).astype(np.uint8))
 
 
+def test_hsv_edits_of_every_hue_of_levels():
+    # With one channel at 0, every ratio of the hue's difference to its range occurs.
+    pairs = np.stack(np.meshgrid(np.arange(256), np.arange(256)), -1).reshape(-1, 2)
+    colours = np.vstack([np.insert(pairs, k, 0, axis=1) for k in range(3)]).astype("u1")
+    h, s, v = to_hsv(colours)
+    rgb = to_rgb(h, s, v)
+    ops.hsv_add(colours[None], colours[None], 0, 0, 0)
+    assert_same_bits(colours, (rgb * F(255)).astype(np.uint8))
+
+
 def test_single_colours(colours):
     hsv = to_hsv(colours)
     assert_same_bits([ops.py_rgb_2_hsv(*each) for each in colours], np.transpose(hsv).astype(float))

@@ -28,18 +28,45 @@ void look_up(const ToneCurve& curve, const std::uint8_t* source, std::uint8_t* t
 constexpr Index run_length = 256;
 using Run = std::array<std::array<std::int32_t, run_length>, 3>;
 
+/// Whether the first three channels of each pixel lie side by side, and the pixels too, so that the
+/// compiler can move whole vectors of them.
+bool is_packed(const Shape<2>& strides) { return strides == Shape<2>{3, 1}; }
+
 template <class Angle>
-VEXILON_HOT void edit_run(const HsvEdit edit, Run& run, Index count) noexcept {
+VEXILON_HOT_WIDE void edit_run(const HsvEdit edit, StridedView<const std::uint8_t, 2> source,
+                               StridedView<std::uint8_t, 2> target, Run& run) noexcept {
     auto& [red, green, blue] = run;
+    const Index count = target.extent(0);
+    if (const std::uint8_t* const from = source.data(); is_packed(source.strides())) {
+        for (Index i = 0; i < count; ++i) {
+            red[i] = from[3 * i];
+            green[i] = from[3 * i + 1];
+            blue[i] = from[3 * i + 2];
+        }
+    } else {
+        for (Index i = 0; i < count; ++i) {
+            for (Index c = 0; c < 3; ++c) run[c][i] = source(i, c);
+        }
+    }
     for (Index i = 0; i < count; ++i) {
-        const auto [h, s, v] = rgb_2_hsv({static_cast<float>(red[i]), static_cast<float>(green[i]),
-                                          static_cast<float>(blue[i])});
+        const auto [h, s, v] = levels_2_hsv(red[i], green[i], blue[i]);
         const auto [r, g, b] =
             hsv_2_rgb<Angle>({h + edit.offset.h, s * edit.s_factor + edit.offset.s,
                               v * edit.v_factor + edit.offset.v});
         red[i] = static_cast<std::int32_t>(r * 255);
         green[i] = static_cast<std::int32_t>(g * 255);
         blue[i] = static_cast<std::int32_t>(b * 255);
+    }
+    if (std::uint8_t* const to = target.data(); is_packed(target.strides())) {
+        for (Index i = 0; i < count; ++i) {
+            to[3 * i] = static_cast<std::uint8_t>(red[i]);
+            to[3 * i + 1] = static_cast<std::uint8_t>(green[i]);
+            to[3 * i + 2] = static_cast<std::uint8_t>(blue[i]);
+        }
+    } else {
+        for (Index i = 0; i < count; ++i) {
+            for (Index c = 0; c < 3; ++c) target(i, c) = static_cast<std::uint8_t>(run[c][i]);
+        }
     }
 }
 
@@ -90,19 +117,17 @@ void apply_edit(const HsvEdit& edit, const Repaint& images) {
 
     Run run;
     for (Index row = 0; row < target.extent(0); ++row) {
-        for (Index first = 0; first < target.extent(1); first += length) {
-            const Index count = std::min(length, target.extent(1) - first);
-            for (Index i = 0; i < count; ++i) {
-                for (Index c = 0; c < 3; ++c) run[c][i] = source(row, first + i, c);
-            }
+        const auto from = source[row];
+        const auto to = target[row];
+        for (Index first = 0; first < to.extent(0); first += length) {
+            const Index count = std::min(length, to.extent(0) - first);
+            const StridedView<const std::uint8_t, 2> pixels(&from(first, 0), {count, 3},
+                                                            from.strides());
+            const StridedView<std::uint8_t, 2> painted(&to(first, 0), {count, 3}, to.strides());
             if (is_moderate) {
-                edit_run<ModerateAngle>(edit, run, count);
+                edit_run<ModerateAngle>(edit, pixels, painted, run);
             } else {
-                edit_run<AnyAngle>(edit, run, count);
-            }
-            for (Index i = 0; i < count; ++i) {
-                for (Index c = 0; c < 3; ++c)
-                    target(row, first + i, c) = static_cast<std::uint8_t>(run[c][i]);
+                edit_run<AnyAngle>(edit, pixels, painted, run);
             }
         }
     }
