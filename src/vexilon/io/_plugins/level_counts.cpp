@@ -45,6 +45,7 @@ std::array<LevelCounts, 4> count_levels(StridedView<const std::uint8_t, 3> image
     }
     return counts;
 }
+
 void fold_into_bins(const LevelCounts& counts, View<std::int32_t, 1> bins) {
     const auto bin_width = static_cast<float>(255.0 / static_cast<double>(bins.size()));
     for (int level = 0; level < 256; ++level) {
