@@ -160,8 +160,9 @@ private:
         const double* dx_squared = dx_squared_.data();
         const double weight = options_.spatial_weight, scale = max_dist_color_[run.k];
         for (Index i = 0; i < run.count; ++i) {
-            double colour = 0;
-            for (Index c = 0; c < channels; ++c)
+            // Squares are never -0, so adding the first to 0 would leave it as it is.
+            double colour = channels > 0 ? square(values[i] - means[0]) : 0;
+            for (Index c = 1; c < channels; ++c)
                 colour += square(values[c * stride + i] - means[c]);
             const double distance =
                 (run.dzy_squared + dx_squared[i]) * weight + (scaled ? colour / scale : colour);
