@@ -74,7 +74,9 @@ void filter_run(const Filter& filter, Index row, Index first_col, View<double, 2
             std::array<std::int32_t, run_length> bins;
             for (int i = 0; i < run_length; ++i) {
                 const double bin = distance(values, i) * dist_scale;
-                bins[i] = static_cast<std::int32_t>(bin < last_bin ? bin : last_bin);  // NaN too
+                // NaN too. Clamped before the conversion, it is one vector minimum.
+                const double clamped = bin < last_bin ? bin : last_bin;
+                bins[i] = static_cast<std::int32_t>(clamped);
             }
 #pragma GCC ivdep
             for (int i = 0; i < run_length; ++i) {
