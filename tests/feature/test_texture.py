@@ -9,9 +9,10 @@ from support import assert_same_bits, raises, read_only, run_python
 LEVEL_TYPES = [sign + "int" + str(bits) for sign in ("u", "") for bits in (8, 16, 32, 64)]
 
 
-def co_occurrences(image, distances, angles, levels):
-    out = np.zeros((levels, levels, len(distances), len(angles)), np.uint32)
-    for d, a in np.ndindex(*out.shape[2:]):
+def co_occurrences(image, distances, angles, levels, out=None):
+    if out is None:
+        out = np.zeros((levels, levels, len(distances), len(angles)), np.uint32)
+    for a, d in np.ndindex(len(angles), len(distances)):
         steps = [wave(angles[a]) * distances[d] for wave in (math.sin, math.cos)]
         dr, dc = (int(step + math.copysign(0.5, step)) for step in steps)
         for r, c in np.ndindex(*image.shape):
@@ -42,6 +43,29 @@ def test_co_occurrences_of_all_byte_values(random, dtype, levels):
     out = np.zeros((levels, levels, 1, 2), np.uint32)
     _glcm_loop(*arguments, out)
     assert_same_bits(out, co_occurrences(*arguments))
+
+
+@pytest.mark.parametrize("dtype", ["uint8", "int16"])
+def test_many_offsets_of_both_signs(random, dtype):
+    image = random.randint(-1, 7, (17, 21)).astype(dtype)
+    distances, angles = np.array([0, 1, 2.5, -3, 4]), np.arange(8) * np.pi / 4
+    out = np.zeros((5, 5, 5, 8), np.uint32)
+    _glcm_loop(image, distances, angles, 5, out)
+    assert_same_bits(out, co_occurrences(image, distances, angles, 5))
+
+
+def test_counts_that_share_the_image_change_it_as_they_grow(random):
+    start = random.randint(0, 3, (4, 4, 1, 2)).astype(np.uint32)
+
+    def counted(count, live=True):
+        out, image = start.copy(), start.copy()
+        image = (out if live else image).reshape(4, 8).view(np.int32)
+        count(image, np.ones(1), np.array([0, np.pi / 2]), 4, out)
+        return out
+
+    expected = counted(co_occurrences)
+    assert not np.array_equal(expected, counted(co_occurrences, live=False))
+    assert_same_bits(counted(_glcm_loop), expected)
 
 
 def test_wild_offsets_count_nothing():

@@ -45,12 +45,12 @@ def slic_by_numpy(image, centres, step, passes, spacing, slic_zero):
     return labels.reshape(image.shape[:3])
 
 
-@pytest.mark.parametrize("channels", [0, 1, 3])
+@pytest.mark.parametrize("channels", [0, 1, 3, 6])
 @pytest.mark.parametrize("slic_zero", [False, True])
 @pytest.mark.parametrize("passes", [0, 1, 30])
 def test_slic_matches_numpy(random, fixed_grid, channels, slic_zero, passes):
-    image = random.randint(0, 30, (4, 9, 21, 3)) / 7
-    centres = random.uniform(0, [4, 9, 21, 4, 4, 4], (12, 6))[:, : 3 + channels].copy()
+    image = random.randint(0, 30, (4, 9, 21, 6)) / 7
+    centres = random.uniform(0, [4, 9, 21] + [4] * 6, (12, 9))[:, : 3 + channels].copy()
     centres[1:5, 2] = np.nan, 1e300, -np.inf, -40  # these never get a voxel
     centres[7] = centres[6]  # and this one loses every tie
     expected_centres, arguments = centres.copy(), (2.3, passes, np.array([2, 1, 0.7]), slic_zero)

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "_shared/numeric.hpp"
 
@@ -21,36 +23,64 @@ constexpr std::array<std::int8_t, circle_size> cp{3,  3,  2,  1,  0, -1, -2, -3,
 using RunMask = std::uint64_t;
 constexpr Index run_length = 64;
 
+/// Finds an arc of 1 to 16 ones on a circle of 16 bits. The circle is written twice over, so
+/// that an arc across its first bit is a run of ones too.
+class ArcFinder {
+public:
+    explicit ArcFinder(int arc) {
+        for (int length = 1, k = 0; length < arc; length *= 2, ++k) {
+            shifts_[k] = std::min(length, arc - length);
+        }
+    }
+
+    /// Whether the circle, in the low 16 bits of `circle`, holds the arc.
+    bool found(std::uint64_t circle) const {
+        // The bits at which runs of doubling length begin. Unused shifts are 0.
+        circle |= circle << circle_size;
+        for (int shift : shifts_) circle &= circle >> shift;
+        return (circle & 0xffff) != 0;
+    }
+
+private:
+    std::array<int, 4> shifts_{};
+};
+
 class SegmentTest {
 public:
-    SegmentTest(Index cols, int arc, double threshold) : arc_(arc), threshold_(threshold) {
+    SegmentTest(Index cols, int arc, double threshold) : threshold_(threshold), arc_(arc) {
         for (int k = 0; k < circle_size; ++k) offsets_[k] = rp[k] * cols + cp[k];
     }
 
-    /// The pixels that may be corners: every fourth pixel of an arc is a compass point.
+    /// The pixels that may be corners, from the compass points alone: every arc of `Compass` * 4
+    /// to `Compass` * 4 + 3 pixels covers `Compass` neighbouring ones.
+    template <int Compass>
     RunMask screen(const double* pixels, Index length) const {
-        const Index needed = arc_ / 4;
         RunMask candidates = 0;
         for (Index i = 0; i < length; ++i) {
-            Index brighter = 0, darker = 0;
-            for (int k = 0; k < circle_size; k += 4) {
-                brighter += pixels[i + offsets_[k]] > pixels[i] + threshold_;
-                darker += pixels[i + offsets_[k]] < pixels[i] - threshold_;
-            }
-            candidates |= static_cast<RunMask>((brighter >= needed) | (darker >= needed)) << i;
+            const double* pixel = pixels + i;
+            const double upper = *pixel + threshold_, lower = *pixel - threshold_;
+            const bool brighter =
+                covers<Compass>(pixel[offsets_[0]] > upper, pixel[offsets_[4]] > upper,
+                                pixel[offsets_[8]] > upper, pixel[offsets_[12]] > upper);
+            const bool darker =
+                covers<Compass>(pixel[offsets_[0]] < lower, pixel[offsets_[4]] < lower,
+                                pixel[offsets_[8]] < lower, pixel[offsets_[12]] < lower);
+            candidates |= static_cast<RunMask>(brighter | darker) << i;
         }
         return candidates;
     }
 
-    bool is_corner(const double* pixel) const {
+    /// Whether a pixel is a corner: 1 or 0, as wide as a pixel, so that a loop over the
+    /// candidates of a row vectorises.
+    std::uint64_t is_corner(const double* pixel) const {
         const double upper = *pixel + threshold_, lower = *pixel - threshold_;
-        std::uint32_t brighter = 0, darker = 0;
+        std::uint64_t brighter = 0, darker = 0;
         for (int k = 0; k < circle_size; ++k) {
-            brighter = 2 * brighter + (pixel[offsets_[k]] > upper);
-            darker = 2 * darker + (pixel[offsets_[k]] < lower);
+            brighter |= std::uint64_t{pixel[offsets_[k]] > upper} << k;
+            darker |= std::uint64_t{pixel[offsets_[k]] < lower} << k;
         }
         // Under a negative threshold a pixel can be both, and then counts as brighter.
-        return (arc_starts(brighter) | arc_starts(darker & ~brighter)) != 0;
+        return arc_.found(brighter) | arc_.found(darker & ~brighter);
     }
 
     double response(const double* pixel) const {
@@ -60,31 +90,51 @@ public:
     }
 
 private:
-    /// The bits of a circle at which a long enough arc of ones begins.
-    std::uint16_t arc_starts(std::uint32_t circle) const {
-        auto starts = static_cast<std::uint16_t>(circle);
-        for (int length = 1; length < arc_; length *= 2) {
-            starts &= std::rotr(starts, std::min(length, arc_ - length));
+    /// Whether `Compass` neighbouring compass points of the four, in circle order, are set.
+    template <int Compass>
+    static bool covers(bool east, bool south, bool west, bool north) {
+        if constexpr (Compass == 0) return true;
+        if constexpr (Compass == 1) return east | south | west | north;
+        if constexpr (Compass == 2) return (east | west) & (south | north);
+        if constexpr (Compass == 3) {
+            return (east & west & (south | north)) | (south & north & (east | west));
         }
-        return starts;
+        if constexpr (Compass == 4) return east & south & west & north;
     }
 
     std::array<Index, circle_size> offsets_;
-    int arc_;
     double threshold_;
+    ArcFinder arc_;
 };
 
+/// Writes the column of each candidate of a run, and returns the end of the list, which must have
+/// room for `spare` more. Fixed writes spare a branch per candidate.
+constexpr int spare = 4;
+Index* list_candidates(RunMask candidates, Index first, Index* list) {
+    const int count = std::popcount(candidates);
+    for (int k = 0; k < std::max(count, spare); ++k) {
+        list[k] = first + std::countr_zero(candidates);
+        candidates &= candidates - 1;
+    }
+    return list + count;
+}
+
+template <int Compass>
 VEXILON_HOT void score_corners(View<const double, 2> image, const SegmentTest test,
+                               std::span<Index> candidates, std::span<std::uint64_t> corners,
                                View<double, 2> response) noexcept {
     const auto [rows, cols] = image.shape();
     for (Index r = radius; r < rows - radius; ++r) {
+        Index* end = candidates.data();
         for (Index first = radius; first < cols - radius; first += run_length) {
             const Index length = std::min(run_length, cols - radius - first);
-            for (RunMask left = test.screen(&image(r, first), length); left != 0;
-                 left &= left - 1) {
-                const Index c = first + std::countr_zero(left);
-                if (test.is_corner(&image(r, c))) response(r, c) = test.response(&image(r, c));
-            }
+            end = list_candidates(test.screen<Compass>(&image(r, first), length), first, end);
+        }
+        const Index count = end - candidates.data();
+        for (Index k = 0; k < count; ++k) corners[k] = test.is_corner(&image(r, candidates[k]));
+        for (Index k = 0; k < count; ++k) {
+            const Index c = candidates[k];
+            if (corners[k] != 0) response(r, c) = test.response(&image(r, c));
         }
     }
 }
@@ -94,7 +144,22 @@ VEXILON_HOT void score_corners(View<const double, 2> image, const SegmentTest te
 void fast_response(View<const double, 2> image, std::uint8_t n, double threshold,
                    View<double, 2> response) {
     if (image.empty() || n == 0) return;
-    score_corners(image, {image.extent(1), std::min<int>(n, circle_size), threshold}, response);
+    const int arc = std::min<int>(n, circle_size);
+    const SegmentTest test(image.extent(1), arc, threshold);
+    std::vector<Index> candidates(image.extent(1) + spare);
+    std::vector<std::uint64_t> corners(image.extent(1));
+    switch (arc / 4) {
+    case 0:
+        return score_corners<0>(image, test, candidates, corners, response);
+    case 1:
+        return score_corners<1>(image, test, candidates, corners, response);
+    case 2:
+        return score_corners<2>(image, test, candidates, corners, response);
+    case 3:
+        return score_corners<3>(image, test, candidates, corners, response);
+    default:
+        return score_corners<4>(image, test, candidates, corners, response);
+    }
 }
 
 }  // namespace vexilon::feature

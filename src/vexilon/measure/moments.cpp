@@ -40,7 +40,12 @@ private:
     double centre_;
 };
 
-template <class T>
+/// The pixels of a row arrive faster than the hardware fetches them unbidden: ask this far ahead.
+constexpr std::uintptr_t prefetch_bytes = 2048;
+
+/// `first_powers` says that the column powers are those from 0, whose first is 1: that product
+/// leaves each term as it is, so it need not be formed.
+template <bool first_powers, class T>
 VEXILON_HOT Block sum_block(StridedView<const T, 2> image, const Powers* row_powers,
                             const Powers* column_powers) noexcept {
     // Left to itself the compiler vectorises across pixels, and then has to add lane by lane.
@@ -49,9 +54,18 @@ VEXILON_HOT Block sum_block(StridedView<const T, 2> image, const Powers* row_pow
     for (Index r = 0; r < image.extent(0); ++r) {
         const auto row = image[r];
         const Lanes powers{row_powers[r][0], row_powers[r][1], row_powers[r][2], row_powers[r][3]};
+        // Only rows of adjacent pixels gain: elsewhere each pixel has a line of its own, which
+        // the rows before have mostly brought. The address ahead may lie past the image; it is
+        // only computed, as a number, and a prefetch never faults.
+        const bool adjacent = row.strides()[0] == Index{sizeof(T)};
         for (Index c = 0; c < row.size(); ++c) {
+            if (adjacent) {
+                __builtin_prefetch(reinterpret_cast<const void*>(
+                    reinterpret_cast<std::uintptr_t>(&row[c]) + prefetch_bytes));
+            }
             const Lanes terms = static_cast<double>(row[c]) * powers;
-            for (int p = 0; p < block_size; ++p) sums[p] += terms * column_powers[c][p];
+            if constexpr (first_powers) sums[0] += terms;
+            for (int p = first_powers; p < block_size; ++p) sums[p] += terms * column_powers[c][p];
         }
     }
 
@@ -72,7 +86,8 @@ void central_moments(StridedView<const T, 2> image, double cr, double cc, View<d
         columns.advance_to(p);
         for (Index q = 0; q < count; q += block_size) {
             rows.advance_to(q);
-            const Block block = sum_block(image, rows.data(), columns.data());
+            const Block block = p == 0 ? sum_block<true>(image, rows.data(), columns.data())
+                                       : sum_block<false>(image, rows.data(), columns.data());
             for (Index i = 0; i < block_size && p + i < count; ++i) {
                 std::copy_n(block[i].begin(), std::min<Index>(block_size, count - q),
                             &mu(p + i, q));

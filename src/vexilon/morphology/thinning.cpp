@@ -40,7 +40,11 @@ public:
         for (Index row = 1; row < image.extent(0) - 1; ++row) {
             encode(&image(row, 1), &codes_[row * w + 1], w - 2);
             for (Index pixel = row * w + 1; pixel < (row + 1) * w - 1; ++pixel) {
-                if (verdict(pixel) != 0) due_.push_back(pixel);
+                pixels_[pixel] = pixels_[pixel] != 0 ? foreground : 0;
+                if (pixels_[pixel] != 0 && lut[codes_[pixel]] != 0) {
+                    pixels_[pixel] |= due;
+                    due_.push_back(pixel);
+                }
             }
         }
     }
@@ -53,6 +57,9 @@ public:
     }
 
 private:
+    // A pixel's byte: whether it is foreground, and whether it is listed in due_.
+    static constexpr std::uint8_t foreground = 1, due = 2;
+
     void encode(const std::uint8_t* pixels, std::uint8_t* __restrict codes, Index count) const {
         const auto ring = ring_;
         for (Index i = 0; i < count; ++i) {
@@ -62,23 +69,24 @@ private:
         }
     }
 
-    unsigned verdict(Index pixel) const {
-        return lut[codes_[pixel]] * unsigned{pixels_[pixel] != 0};
-    }
-
     /// The codes stay as they are, so all pixels are judged by the image before the sub-pass.
     /// Those that only the other sub-pass removes remain due.
     void remove_due(unsigned sub_pass) {
         removed_.clear();
         std::erase_if(due_, [&](Index pixel) {
-            const unsigned sub_passes = verdict(pixel);
-            if ((sub_passes & sub_pass) == 0) return sub_passes == 0;
+            const unsigned sub_passes = lut[codes_[pixel]];
+            if ((sub_passes & sub_pass) == 0) {
+                if (sub_passes != 0) return false;
+                pixels_[pixel] = foreground;
+                return true;
+            }
             pixels_[pixel] = 0;
             removed_.push_back(pixel);
             return true;
         });
     }
 
+    /// Lists each neighbour of a removed pixel that some sub-pass would now remove, once.
     void tell_neighbours() {
         std::size_t count = due_.size();
         due_.resize(count + 8 * removed_.size());
@@ -86,8 +94,10 @@ private:
             for (int k = 0; k < 8; ++k) {
                 const Index neighbour = pixel + ring_[k];
                 codes_[neighbour] &= ~(1 << (k ^ 4));  // it sees the pixel on the opposite side
+                const bool fresh = pixels_[neighbour] == foreground && lut[codes_[neighbour]] != 0;
+                pixels_[neighbour] |= fresh ? due : 0;
                 due_[count] = neighbour;
-                count += verdict(neighbour) != 0;
+                count += fresh;
             }
         }
         due_.resize(count);
@@ -96,7 +106,7 @@ private:
     View<std::uint8_t, 1> pixels_;
     Grid<std::uint8_t, 1> codes_;
     std::array<Index, 8> ring_{};  // bit k of a code; clockwise from the upper left
-    std::vector<Index> due_;       // may hold a pixel more than once
+    std::vector<Index> due_;
     std::vector<Index> removed_;
 };
 

@@ -7,9 +7,9 @@
 
 namespace vexilon::morphology {
 
-/// Thins `image` in place to lines one pixel wide, in pairs of parallel sub-passes (Zhang and Suen,
-/// "A fast parallel algorithm for thinning digital patterns", 1984). Its outermost pixels must be
-/// background.
+/// Thins `image` in place to lines of ones, one pixel wide, in pairs of parallel sub-passes (Zhang
+/// and Suen, "A fast parallel algorithm for thinning digital patterns", 1984). Its outermost pixels
+/// must be background.
 void skeletonize(View<std::uint8_t, 2> image);
 
 /// Gives each pixel its configuration: nine bits for its 3 x 3 block, row by row, the upper left

@@ -44,50 +44,71 @@ struct Filter {
     View<Run, 1> total_values;  // scratch, for each channel
 };
 
-/// `Dims` is the number of channels, or 0 for any.
-template <int Dims>
-void filter_run(const Filter& filter, Index row, Index first_col, View<double, 2> out) {
+/// The sums of one run, over the window so far.
+struct Totals {
+    Run* __restrict values;  // for each channel
+    Run weight;
+};
+
+/// Adds `Taps` neighbouring taps of window row `kr`, from `kc` on. Taken together, they read and
+/// write the sums once. `Dims` is the number of channels, or 0 for any.
+template <int Dims, int Taps>
+void add_taps(const Filter& filter, Index row, Index first_col, Index kr, Index kc,
+              Totals& totals) {
     const Index dims = Dims != 0 ? Dims : filter.padded.extent(1);
     const Index channel = filter.padded.extent(2), ext = filter.window_ext;
     const double* centres = &filter.padded(row + ext, 0, first_col + ext);
+    const double* values = &filter.padded(row + kr, 0, first_col + kc);
     const double* color_lut = filter.weights.color_lut.data();
     const auto last_bin = static_cast<double>(filter.weights.color_lut.size() - 1);
     const double dist_scale = filter.dist_scale;
 
-    const auto distance = [&](const double* values, int i) {
-        if constexpr (Dims == 1) return std::abs(centres[i] - values[i]);
+    const auto distance = [&](Index t, Index i) {
+        if constexpr (Dims == 1) return std::abs(centres[i] - values[t + i]);
         double sum = 0;
         for (Index d = 0; d < dims; ++d) {
-            const double diff = centres[d * channel + i] - values[d * channel + i];
+            const double diff = centres[d * channel + i] - values[d * channel + t + i];
             sum += diff * diff;
         }
         return std::sqrt(sum);
     };
 
-    Run total_weight{};
-    Run* __restrict total_values = filter.total_values.data();
-    std::fill_n(total_values, dims, Run{});
-    for (Index kr = 0; kr <= 2 * ext; ++kr) {
-        for (Index kc = 0; kc <= 2 * ext; ++kc) {
-            const double* values = &filter.padded(row + kr, 0, first_col + kc);
-            const double range_weight = filter.weights.range_lut(kr, kc);
-            std::array<std::int32_t, run_length> bins;
-            for (int i = 0; i < run_length; ++i) {
-                const double bin = distance(values, i) * dist_scale;
-                bins[i] = static_cast<std::int32_t>(bin < last_bin ? bin : last_bin);  // NaN too
-            }
-#pragma GCC ivdep
-            for (int i = 0; i < run_length; ++i) {
-                const double weight = color_lut[bins[i]] * range_weight;
-                for (Index d = 0; d < dims; ++d) {
-                    total_values[d][i] += values[d * channel + i] * weight;
-                }
-                total_weight[i] += weight;
-            }
+    std::array<std::array<std::int32_t, run_length>, Taps> bins;
+    for (int t = 0; t < Taps; ++t) {
+        for (int i = 0; i < run_length; ++i) {
+            const double bin = distance(t, i) * dist_scale;
+            // NaN too. Clamped before the conversion, it is one vector minimum.
+            const double clamped = bin < last_bin ? bin : last_bin;
+            bins[t][i] = static_cast<std::int32_t>(clamped);
         }
     }
+    std::array<double, Taps> range_weights;
+    for (int t = 0; t < Taps; ++t) range_weights[t] = filter.weights.range_lut(kr, kc + t);
+#pragma GCC ivdep
+    for (int i = 0; i < run_length; ++i) {
+        for (int t = 0; t < Taps; ++t) {
+            const double weight = color_lut[bins[t][i]] * range_weights[t];
+            for (Index d = 0; d < dims; ++d) {
+                totals.values[d][i] += values[d * channel + t + i] * weight;
+            }
+            totals.weight[i] += weight;
+        }
+    }
+}
+
+template <int Dims>
+void filter_run(const Filter& filter, Index row, Index first_col, View<double, 2> out) {
+    const Index dims = Dims != 0 ? Dims : filter.padded.extent(1);
+    const Index width = 2 * filter.window_ext + 1;
+    Totals totals{filter.total_values.data(), {}};
+    std::fill_n(totals.values, dims, Run{});
+    for (Index kr = 0; kr < width; ++kr) {
+        Index kc = 0;
+        for (; kc + 3 <= width; kc += 3) add_taps<Dims, 3>(filter, row, first_col, kr, kc, totals);
+        for (; kc < width; ++kc) add_taps<Dims, 1>(filter, row, first_col, kr, kc, totals);
+    }
     for (Index i = 0; i < out.extent(0); ++i) {
-        for (Index d = 0; d < dims; ++d) out(i, d) = total_values[d][i] / total_weight[i];
+        for (Index d = 0; d < dims; ++d) out(i, d) = totals.values[d][i] / totals.weight[i];
     }
 }
 

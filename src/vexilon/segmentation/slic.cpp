@@ -1,9 +1,11 @@
 #include "segmentation/slic.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "_shared/grid.hpp"
@@ -28,6 +30,32 @@ Range window(double centre, Index step, Index extent) {
     return {begin, std::max(begin, clamp(centre + reach + 1))};
 }
 
+/// Each voxel's distance and channels, as the rows of one block. The loop that claims a run
+/// writes its distances and labels while it reads the channels of the voxels ahead, and a load
+/// waits for a pending store whose address matches its own in the lowest 12 bits. So the
+/// distances start level with the labels, modulo 4 KiB, and each channel one cache line further.
+class VoxelRows {
+public:
+    VoxelRows(Index channels, const View<Index, 3>& labels)
+        : rows_(Grid<double, 2>::uninitialised(
+              {channels + 2, (labels.size() / period + 1) * period + line})) {
+        const auto gap = reinterpret_cast<std::uintptr_t>(labels.data()) -
+                         reinterpret_cast<std::uintptr_t>(rows_.data());
+        first_ = static_cast<Index>(gap % (period * sizeof(double)) / sizeof(double));
+    }
+
+    double* distances() { return &rows_(0, first_); }
+    double* channel(Index c) { return &rows_(c + 1, first_); }
+    const double* channel(Index c) const { return &rows_(c + 1, first_); }
+    Index stride() const { return rows_.extent(1); }
+
+private:
+    static constexpr Index period = 4096 / sizeof(double), line = 64 / sizeof(double);
+
+    Grid<double, 2> rows_;  // one row more, for the shift
+    Index first_;
+};
+
 class Clustering {
 public:
     Clustering(View<const double, 4> image, View<double, 2> centres, const SlicOptions& options,
@@ -35,26 +63,27 @@ public:
         : options_(options),
           centres_(centres),
           labels_(labels),
-          planes_(Grid<double, 2>::uninitialised(
-              {centres.extent(1) - position_features, labels.size()})),
-          distances_(Grid<double, 1>::uninitialised({labels.size()})),
+          channels_(centres.extent(1) - position_features),
+          rows_(channels_, labels),
           members_(centres.extent(0)),
           max_dist_color_(centres.extent(0), 1),
           dx_squared_(labels.extent(2)),
           colour_(labels.extent(2)) {
-        // One plane for each channel lets the loops run along the columns.
-        for (Index voxel = 0; voxel < labels.size(); ++voxel) {
-            for (Index c = 0; c < channels(); ++c)
-                planes_(c, voxel) = image.data()[voxel * image.extent(3) + c];
+        // One row for each channel lets the loops run along the columns.
+        for (Index c = 0; c < channels_; ++c) {
+            double* values = rows_.channel(c);
+            for (Index voxel = 0; voxel < labels.size(); ++voxel)
+                values[voxel] = image.data()[voxel * image.extent(3) + c];
         }
     }
 
     /// False if later passes can change nothing.
     bool pass() {
         constexpr double unreached = std::numeric_limits<double>::max();
-        std::ranges::fill(distances_, unreached);
-        for (Index k = 0; k < centres_.extent(0); ++k) claim_voxels(k);
-        if (std::ranges::all_of(distances_, [](double d) { return d == unreached; })) return false;
+        const std::span distances(rows_.distances(), static_cast<std::size_t>(labels_.size()));
+        std::ranges::fill(distances, unreached);
+        claim_voxels();
+        if (std::ranges::all_of(distances, [](double d) { return d == unreached; })) return false;
 
         const std::vector<double> before(centres_.begin(), centres_.end());
         move_centres();
@@ -64,50 +93,93 @@ public:
     }
 
 private:
-    Index channels() const { return planes_.extent(0); }
+    static constexpr Index any_channels = -1;
 
-    VEXILON_HOT void claim_voxels(Index k) noexcept {
-        const double* centre = centres_[k].data();
-        const auto range = [&](int axis) {
-            return window(centre[axis], options_.grid_steps[axis], labels_.extent(axis));
-        };
-        const auto offset_squared = [&](int axis, Index i) {
-            return square((centre[axis] - static_cast<double>(i)) * options_.spacing[axis]);
-        };
-        const Range zs = range(0), ys = range(1), xs = range(2);
-        for (Index x = xs.begin; x < xs.end; ++x) dx_squared_[x - xs.begin] = offset_squared(2, x);
+    /// Gives each voxel to the first of its nearest centres.
+    void claim_voxels() {
+        // With the number of channels known, a voxel's colour distance stays in registers.
+        switch (channels_) {
+        case 0:
+            return claim_voxels<0>();
+        case 1:
+            return claim_voxels<1>();
+        case 2:
+            return claim_voxels<2>();
+        case 3:
+            return claim_voxels<3>();
+        case 4:
+            return claim_voxels<4>();
+        default:
+            return claim_voxels<any_channels>();
+        }
+    }
 
-        for (Index z = zs.begin; z < zs.end; ++z) {
-            for (Index y = ys.begin; y < ys.end; ++y) {
-                const Index first = (z * labels_.extent(1) + y) * labels_.extent(2) + xs.begin;
-                measure_colour(k, first, xs.end - xs.begin);
-                claim_run(k, first, xs.end - xs.begin, offset_squared(0, z) + offset_squared(1, y));
+    template <Index known_channels>
+    VEXILON_HOT void claim_voxels() noexcept {
+        for (Index k = 0; k < centres_.extent(0); ++k) {
+            const double* centre = centres_[k].data();
+            const auto range = [&](int axis) {
+                return window(centre[axis], options_.grid_steps[axis], labels_.extent(axis));
+            };
+            const auto offset_squared = [&](int axis, Index i) {
+                return square((centre[axis] - static_cast<double>(i)) * options_.spacing[axis]);
+            };
+            const Range zs = range(0), ys = range(1), xs = range(2);
+            for (Index x = xs.begin; x < xs.end; ++x)
+                dx_squared_[x - xs.begin] = offset_squared(2, x);
+
+            for (Index z = zs.begin; z < zs.end; ++z) {
+                for (Index y = ys.begin; y < ys.end; ++y) {
+                    const Run run{k, (z * labels_.extent(1) + y) * labels_.extent(2) + xs.begin,
+                                  xs.end - xs.begin, offset_squared(0, z) + offset_squared(1, y)};
+                    // Dividing by 1 changes nothing, and it is slow.
+                    if (max_dist_color_[k] != 1) {
+                        claim_run<known_channels, true>(run);
+                    } else {
+                        claim_run<known_channels, false>(run);
+                    }
+                }
             }
+        }
+    }
+
+    /// Voxels along a row within the window of centre k.
+    struct Run {
+        Index k, first, count;
+        double dzy_squared;
+    };
+
+    template <Index known_channels, bool scaled>
+    void claim_run(const Run& run) {
+        const Index channels = known_channels == any_channels ? channels_ : known_channels;
+        double* __restrict distances = rows_.distances() + run.first;
+        Index* __restrict labels = labels_.data() + run.first;
+        const double* values = rows_.channel(0) + run.first;
+        const Index stride = rows_.stride();
+        const double* means = &centres_(run.k, position_features);
+        const double* dx_squared = dx_squared_.data();
+        const double weight = options_.spatial_weight, scale = max_dist_color_[run.k];
+        for (Index i = 0; i < run.count; ++i) {
+            // Squares are never -0, so adding the first to 0 would leave it as it is.
+            double colour = channels > 0 ? square(values[i] - means[0]) : 0;
+            for (Index c = 1; c < channels; ++c)
+                colour += square(values[c * stride + i] - means[c]);
+            const double distance =
+                (run.dzy_squared + dx_squared[i]) * weight + (scaled ? colour / scale : colour);
+            const Index nearer = distance < distances[i] ? -1 : 0;
+            labels[i] ^= (labels[i] ^ run.k) & nearer;
+            distances[i] = std::min(distances[i], distance);
         }
     }
 
     /// Leaves the colour distances of a run of voxels from centre k in colour_.
     void measure_colour(Index k, Index first, Index count) {
         double* __restrict sums = colour_.data();
-        for (Index c = 0; c < channels(); ++c) {
-            const double* values = &planes_(c, first);
+        for (Index c = 0; c < channels_; ++c) {
+            const double* values = rows_.channel(c) + first;
             const double mean = centres_(k, position_features + c);
             for (Index i = 0; i < count; ++i)
                 sums[i] = (c > 0 ? sums[i] : 0) + square(values[i] - mean);
-        }
-    }
-
-    void claim_run(Index k, Index first, Index count, double dzy_squared) {
-        double* __restrict distances = distances_.data() + first;
-        Index* __restrict labels = labels_.data() + first;
-        const double *dx_squared = dx_squared_.data(), *colour = colour_.data();
-        const double weight = options_.spatial_weight, scale = max_dist_color_[k];
-        for (Index i = 0; i < count; ++i) {
-            const double distance = (dzy_squared + dx_squared[i]) * weight +
-                                    (scale != 1 ? colour[i] / scale : colour[i]);
-            const Index nearer = distance < distances[i] ? -1 : 0;
-            labels[i] ^= (labels[i] ^ k) & nearer;
-            distances[i] = std::min(distances[i], distance);
         }
     }
 
@@ -134,9 +206,10 @@ private:
             centres_(k, 0) += static_cast<double>(count * position[0]);
             centres_(k, 1) += static_cast<double>(count * position[1]);
             centres_(k, 2) += static_cast<double>(count * position[2] + count * (count - 1) / 2);
-            for (Index c = 0; c < channels(); ++c) {
+            for (Index c = 0; c < channels_; ++c) {
                 double& sum = centres_(k, position_features + c);
-                sum = std::accumulate(&planes_(c, first), &planes_(c, first) + count, sum);
+                sum = std::accumulate(rows_.channel(c) + first, rows_.channel(c) + first + count,
+                                      sum);
             }
         });
         for (Index k = 0; k < centres_.extent(0); ++k) {
@@ -158,8 +231,8 @@ private:
     SlicOptions options_;
     View<double, 2> centres_;
     View<Index, 3> labels_;
-    Grid<double, 2> planes_;
-    Grid<double, 1> distances_;  // of each voxel from its nearest centre so far
+    Index channels_;
+    VoxelRows rows_;  // the distance of each voxel from its nearest centre so far, and its channels
     std::vector<Index> members_;
     std::vector<double> max_dist_color_;
     std::vector<double> dx_squared_, colour_;  // along the run at hand
