@@ -39,6 +39,7 @@ def test_rows_only_drop_pixels_whatever_the_energy(random):
         ({"img": np.zeros((3, 5, 1))}, ValueError),
         ({"img": None}, TypeError),
         ({"energy_map": np.zeros((3, 4), np.float32)}, ValueError),
+        ({"energy_map": read_only(np.zeros((3, 4)))}, ValueError),
         ({"iters": 5}, ValueError),
         ({"iters": 1.0}, TypeError),
     ],

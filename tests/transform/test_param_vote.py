@@ -112,8 +112,9 @@ def test_outlines_come_from_the_module_global(monkeypatch):
     assert with_outline(np.intp([0, 0, -(2**63)]), np.intp([0, 0, 0]), False) == 2
     with raises(ValueError, "beyond the largest radius"):
         with_outline(np.intp([2]), np.intp([0]), True)
-    with raises(ValueError, "fewer columns"):
-        with_outline(np.intp([0, 0]), np.intp([0]), False)
+    for rows, cols in ([0, 0], [0]), ([0], [0, 0]):
+        with raises(ValueError, "differ in length"):
+            with_outline(np.intp(rows), np.intp(cols), False)
     with raises(TypeError, "Cannot convert list to numpy.ndarray"):
         with_outline([0], [0], False)
 

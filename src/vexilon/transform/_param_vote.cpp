@@ -39,7 +39,7 @@ std::vector<Pixel> to_pixels(const Ref& indices) {
     const auto [given_rows, given_cols] = indices.unpack<2>();
     const StridedArray<const Index, 1> rows(expect_ndarray(given_rows));
     const StridedArray<const Index, 1> cols(expect_ndarray(given_cols));
-    require(cols.size() >= rows.size(), PyExc_ValueError, "there are fewer columns than rows");
+    require(cols.size() == rows.size(), PyExc_ValueError, "the rows and columns differ in length");
 
     std::vector<Pixel> pixels(rows.size());
     for (Index i = 0; i < rows.size(); ++i) pixels[i] = {rows[i], cols[i]};
