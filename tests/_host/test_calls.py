@@ -6,6 +6,7 @@ import sys
 import numpy as np
 import pytest
 from vexilon._shared.interpolation import coord_map_py
+from vexilon.filters.rank.rank_plain import _sum
 from vexilon.transform._resample import _warp_fast
 
 from support import assert_same_bits, raises, read_only, run_python, traceback_names
@@ -80,12 +81,24 @@ def test_read_only_and_unaligned_elements_are_read():
     assert_same_bits(_warp_fast(unaligned, read_only(EYE)), IMAGE)
 
 
-def test_failed_calls_release_their_arguments():
-    before = sys.getrefcount(IMAGE), sys.getrefcount(EYE)
+BYTES, SELEM, OUT = np.ones((4, 5), np.uint8), np.ones((3, 3), np.uint8), np.ones((4, 5, 1))
+
+
+@pytest.mark.parametrize(
+    "call, kind",
+    [
+        (lambda: _warp_fast(IMAGE, H=EYE, mode="none"), ValueError),
+        (lambda: _warp_fast(IMAGE, H=EYE, output_shape=(2**29, 2**29)), MemoryError),
+        # The histogram that cannot be had is the engine's own.
+        (lambda: _sum(BYTES, SELEM, BYTES, OUT, 0, 0, 2**63 - 1), MemoryError),
+    ],
+)
+def test_failed_calls_release_their_arguments(call, kind):
+    before = [sys.getrefcount(array) for array in (IMAGE, EYE, BYTES, SELEM, OUT)]
     for _ in range(10):
-        with pytest.raises(ValueError):
-            _warp_fast(IMAGE, H=EYE, mode="none")
-    assert (sys.getrefcount(IMAGE), sys.getrefcount(EYE)) == before
+        with pytest.raises(kind):
+            call()
+    assert [sys.getrefcount(array) for array in (IMAGE, EYE, BYTES, SELEM, OUT)] == before
 
 
 def test_globals_are_looked_up_at_each_call(monkeypatch):
