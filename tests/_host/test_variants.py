@@ -7,6 +7,7 @@ import pytest
 from vexilon.filters.rank.rank_plain import _pop
 
 from support import raises, traceback_names
+from vexilon.filters.rank import rank_greyband
 
 NAMES = ("image", "selem", "mask", "out", "shift_x", "shift_y", "max_bin")
 
@@ -59,6 +60,8 @@ AMBIGUOUS = "Function call with ambiguous argument types"
     [
         (_pop, (), TypeError, "Expected at least 1 arguments"),
         (_pop, arguments()[:3], TypeError, "Expected at least 4 arguments"),
+        (rank_greyband._pop, (), TypeError, "Expected at least 1 arguments"),
+        (rank_greyband._pop, arguments()[:3], TypeError, "Expected at least 4 arguments"),
         (_pop, arguments()[:6], TypeError, "_pop() takes exactly 7 positional arguments (6 given)"),
         (_pop, arguments(image="i1"), TypeError, AMBIGUOUS),
         (_pop, arguments(image="?"), TypeError, AMBIGUOUS),
@@ -78,7 +81,7 @@ AMBIGUOUS = "Function call with ambiguous argument types"
 def test_errors(function, args, kind, text):
     with raises(kind, text) as caught:
         function(*args)
-    assert traceback_names(caught) == ["vexilon.filters.rank.rank_plain._pop"]
+    assert traceback_names(caught) == [function.__module__ + "._pop"]
 
 
 def test_no_buffer_stays_exported():
