@@ -55,7 +55,7 @@ char to_initial(const Ref& text) {
 
 Mode to_mode(const Ref& name, const char* unknown) {
     for (const auto& [known, mode] : mode_names) {
-        if (name.compare(Py_EQ, known.data())) return mode;
+        if (name.compare(Py_EQ, known)) return mode;
     }
     raise(PyExc_ValueError, unknown);
 }

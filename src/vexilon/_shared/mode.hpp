@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 #include <utility>
 
 namespace vexilon {
@@ -16,7 +15,7 @@ enum class Mode : char {
     reflect = 'R',    // c b | a b c | b a
 };
 
-inline constexpr std::array<std::pair<std::string_view, Mode>, 5> mode_names{{
+inline constexpr std::array<std::pair<const char*, Mode>, 5> mode_names{{
     {"constant", Mode::constant},
     {"wrap", Mode::wrap},
     {"symmetric", Mode::symmetric},

@@ -60,8 +60,10 @@ VEXILON_HOT Block sum_block(StridedView<const T, 2> image, const Powers* row_pow
         const bool adjacent = row.strides()[0] == Index{sizeof(T)};
         for (Index c = 0; c < row.size(); ++c) {
             if (adjacent) {
-                __builtin_prefetch(reinterpret_cast<const void*>(
-                    reinterpret_cast<std::uintptr_t>(&row[c]) + prefetch_bytes));
+                const std::uintptr_t ahead =
+                    reinterpret_cast<std::uintptr_t>(&row[c]) + prefetch_bytes;
+                // NOLINTNEXTLINE(performance-no-int-to-ptr)
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead));
             }
             const Lanes terms = static_cast<double>(row[c]) * powers;
             if constexpr (first_powers) sums[0] += terms;
