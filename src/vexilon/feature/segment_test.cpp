@@ -128,6 +128,12 @@ VEXILON_HOT void score_corners(View<const double, 2> image, const SegmentTest te
         Index* end = candidates.data();
         for (Index first = radius; first < cols - radius; first += run_length) {
             const Index length = std::min(run_length, cols - radius - first);
+            // The screen waits on the lowest row it reads, new to the cache; fetch the next one.
+            if (r + radius + 1 < rows) {
+                for (Index c = 0; c < length; c += 8) {
+                    __builtin_prefetch(&image(r + radius + 1, first + c));
+                }
+            }
             end = list_candidates(test.screen<Compass>(&image(r, first), length), first, end);
         }
         const Index count = end - candidates.data();
