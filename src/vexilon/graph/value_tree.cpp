@@ -63,7 +63,11 @@ void update_one(BinaryHeap& heap, Index i) {
     // Counted from 1, a node's sibling differs from it in the lowest bit.
     for (Index node = i + 1; node > 3; node >>= 1) {
         least = std::min(least, tree[(node ^ 1) - 1]);
-        tree[(node >> 1) - 1] = least;
+        // Above a parent that keeps its value, every node holds what it should already; none of the
+        // comparisons tells -0.0 from 0.0.
+        double& parent = tree[(node >> 1) - 1];
+        if (parent == least) return;
+        parent = least;
     }
 }
 

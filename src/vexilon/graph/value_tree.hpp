@@ -22,7 +22,7 @@ struct BinaryHeap {
         void (*_add_or_remove_level)(BinaryHeap&, std::uint8_t delta);
         /// Recomputes every inner node.
         void (*_update)(BinaryHeap&);
-        /// Recomputes the inner nodes above tree index `i`.
+        /// Recomputes the inner nodes above tree index `i`, as far as they change.
         void (*_update_one)(BinaryHeap&, Index i);
         /// Removes the value at tree index `i`; that of the last used slot takes its place.
         void (*_remove)(BinaryHeap&, Index i);
