@@ -87,8 +87,8 @@ private:
     bool find_all_;
 };
 
-/// A search over `lattice` whose front is `heap`, a heap with one reference for each node.
-/// It freezes at most `budget` nodes.
+/// A search over `lattice` whose front is `heap`, a heap with one reference for each node, made
+/// of exactly the class `FastUpdateBinaryHeap`. It freezes at most `budget` nodes.
 class Search {
 public:
     /// `unreached` is the cumulative cost of the nodes that are not frozen.
@@ -190,14 +190,14 @@ private:
     }
 
     Frozen freeze_cheapest() {
-        const double value = heap_.methods->pop_fast(heap_);
+        const double value = steps::pop<Calls::fast_update>(heap_);
         lattice_.cumulative_costs[heap_.popped_ref] = value;
         return {value, heap_.popped_ref};
     }
 
     bool push(const Offer& offer) {
         if (offer.total == unreached_ || std::isnan(offer.total)) return false;
-        heap_.own_methods().push_if_lower_fast(heap_, offer.total, offer.node);
+        steps::push_if_lower<Calls::fast_update>(heap_, offer.total, offer.node);
         if (heap_.pushed) lattice_.traceback[offer.node] = static_cast<OFFSETS_INDEX_T>(offer.row);
         return heap_.pushed;
     }
