@@ -1,6 +1,7 @@
 // Dijkstra's algorithm (1959) on an n-dimensional lattice whose nodes are numbered column-major.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -148,6 +149,7 @@ public:
                 // A step of negative cost can undercut even a frozen node.
                 if (!has_left_front(offer.node) && is_passable(offer.node) && push(offer)) {
                     lattice_.cumulative_costs[offer.node] = offer.total;
+                    fetch_beyond(offer);
                 }
             }
         }
@@ -187,6 +189,16 @@ private:
 
     bool is_passable(Index node) const {
         return !(lattice_.costs[node] < 0 || lattice_.costs[node] == unreached_);
+    }
+
+    /// When the node of an offer is frozen, its neighbour one more step along is the one that no
+    /// step before has read, and likely lies in memory that no cache holds.
+    void fetch_beyond(const Offer& offer) const {
+        const std::size_t size = lattice_.costs.size();
+        const auto next = static_cast<std::size_t>(offer.node) + lattice_.flat_offsets[offer.row];
+        const std::size_t ahead = std::min(next, size - 1);  // or any other within the grid
+        __builtin_prefetch(&lattice_.costs[ahead]);
+        __builtin_prefetch(&lattice_.cumulative_costs[ahead]);
     }
 
     Frozen freeze_cheapest() {
