@@ -131,9 +131,13 @@ public:
     void run_unobserved(Travel travel_cost) {
         std::vector<Offer> offers(lattice_.flat_offsets.size());
         const TentativeCosts tentative(*this);
+        // The next node to freeze is sought while the neighbours of this one come from memory. It
+        // stays the next unless an offer undercuts it or the tree grows, which moves the slots.
+        Leaf next = cheapest();
         for (Index pops = 0; pops < budget_ && heap_.count > 0; ++pops) {
-            const Frozen from = freeze_cheapest();
+            const Frozen from = freeze(next.index);
             if (is_last_end(from.node)) return;
+            next = cheapest();
 
             const double own_cost = lattice_.costs[from.node];
             Offer* end = offers.data();
@@ -145,13 +149,17 @@ public:
                 *end = {total, next, row};
                 end += total < lattice_.cumulative_costs[next];
             });
+            bool undercut = false;
             for (const Offer& offer : std::span(offers.data(), end)) {
                 // A step of negative cost can undercut even a frozen node.
                 if (!has_left_front(offer.node) && is_passable(offer.node) && push(offer)) {
                     lattice_.cumulative_costs[offer.node] = offer.total;
                     fetch_beyond(offer);
+                    // An offer that ties with the next node may lie in a lower slot.
+                    undercut |= offer.total <= next.value;
                 }
             }
+            if (undercut || heap_.levels != next.levels) next = cheapest();
         }
     }
 
@@ -201,11 +209,25 @@ private:
         __builtin_prefetch(&lattice_.cumulative_costs[ahead]);
     }
 
-    Frozen freeze_cheapest() {
-        const double value = steps::pop<Calls::fast_update>(heap_);
+    /// A slot of the heap, with the tree's depth when it was found.
+    struct Leaf {
+        Index index;
+        double value;
+        int levels;
+    };
+
+    Leaf cheapest() const {
+        const Index index = steps::cheapest_leaf(heap_);
+        return {index, heap_.value_tree[index], heap_.levels};
+    }
+
+    Frozen freeze(Index leaf) {
+        const double value = steps::pop_leaf<Calls::fast_update>(heap_, leaf);
         lattice_.cumulative_costs[heap_.popped_ref] = value;
         return {value, heap_.popped_ref};
     }
+
+    Frozen freeze_cheapest() { return freeze(steps::cheapest_leaf(heap_)); }
 
     bool push(const Offer& offer) {
         if (offer.total == unreached_ || std::isnan(offer.total)) return false;

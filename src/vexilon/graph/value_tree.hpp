@@ -153,8 +153,8 @@ void remove_tracked(BinaryHeap& base, Index i) {
     remove<calls>(heap, i);
 }
 
-template <Calls calls>
-double pop(BinaryHeap& heap) {
+/// The tree index of the lowest slot that holds the least value.
+inline Index cheapest_leaf(const BinaryHeap& heap) {
     const double* tree = heap.value_tree.get();
     const auto way_down = [&](Index i) -> Index { return tree[2 * i + 1] > tree[2 * i + 2]; };
     // Without a branch, as no predictor can guess the way, and two levels at a time, as each
@@ -165,15 +165,26 @@ double pop(BinaryHeap& heap) {
         const Index both = way_down(2 * i + 1) + 2 * way_down(2 * i + 2);
         i = 4 * i + 3 + 2 * right + (both >> right & 1);
     }
-    const double least = tree[i];
+    return i;
+}
+
+/// Pops the value at tree index `i`.
+template <Calls calls>
+double pop_leaf(BinaryHeap& heap, Index i) {
+    const double value = heap.value_tree[i];
     heap.popped_ref = heap.slot_refs[i - heap.leaf_base()];
-    if (heap.count == 0) return least;
+    if (heap.count == 0) return value;
     if constexpr (calls == Calls::fast_update) {
         remove_tracked<calls>(heap, i);
     } else {
         heap.methods->_remove(heap, i);
     }
-    return least;
+    return value;
+}
+
+template <Calls calls>
+double pop(BinaryHeap& heap) {
+    return pop_leaf<calls>(heap, cheapest_leaf(heap));
 }
 
 template <Calls calls>
