@@ -127,8 +127,9 @@ public:
 
     /// Like `run`, for a pure `travel_cost` and no other hooks. Meanwhile the waiting nodes show
     /// their tentative costs too, so one comparison sifts out most offers, without a branch.
+    /// Inlined into its caller, its loop would share the registers with all that the caller holds.
     template <class Travel>
-    void run_unobserved(Travel travel_cost) {
+    [[gnu::noinline]] void run_unobserved(Travel travel_cost) {
         std::vector<Offer> offers(lattice_.flat_offsets.size());
         const TentativeCosts tentative(*this);
         // The next node to freeze is sought while the neighbours of this one come from memory. It
