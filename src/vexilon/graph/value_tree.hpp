@@ -105,14 +105,19 @@ void update_one_of(BinaryHeap& heap, Index i) {
 }
 
 /// Halves a tree that is less than a quarter full, if there is memory for the smaller one.
-inline bool shrink(BinaryHeap& heap) {
-    if (heap.levels <= heap.min_levels || heap.count >= heap.capacity() / 4) return false;
+/// Out of line, as it is rare, so that the loops that remove values can take in the rest.
+[[gnu::noinline]] inline bool halve(BinaryHeap& heap) {
     try {
         heap.methods->_add_or_remove_level(heap, one_level_less);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+inline bool shrink(BinaryHeap& heap) {
+    if (heap.levels <= heap.min_levels || heap.count >= heap.capacity() / 4) return false;
+    return halve(heap);
 }
 
 template <Calls calls>
