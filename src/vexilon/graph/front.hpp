@@ -134,11 +134,11 @@ public:
         const TentativeCosts tentative(*this);
         // The next node to freeze is sought while the neighbours of this one come from memory. It
         // stays the next unless an offer undercuts it or the tree grows, which moves the slots.
-        Leaf next = cheapest();
+        Leaf upcoming = cheapest();
         for (Index pops = 0; pops < budget_ && heap_.count > 0; ++pops) {
-            const Frozen from = freeze(next.index);
+            const Frozen from = freeze(upcoming.index);
             if (is_last_end(from.node)) return;
-            next = cheapest();
+            upcoming = cheapest();
 
             const double own_cost = lattice_.costs[from.node];
             Offer* end = offers.data();
@@ -157,10 +157,10 @@ public:
                     lattice_.cumulative_costs[offer.node] = offer.total;
                     fetch_beyond(offer);
                     // An offer that ties with the next node may lie in a lower slot.
-                    undercut |= offer.total <= next.value;
+                    undercut |= offer.total <= upcoming.value;
                 }
             }
-            if (undercut || heap_.levels != next.levels) next = cheapest();
+            if (undercut || heap_.levels != upcoming.levels) upcoming = cheapest();
         }
     }
 
