@@ -110,6 +110,17 @@ def test_search_matches_the_plain_one_ties_included(random, kind, shape):
                 assert np.array_equal(np.subtract(new, old), offsets[codes[new]])
 
 
+@pytest.mark.parametrize("kind", [MCP, MCP_Geometric])
+def test_search_matches_the_plain_one_on_a_front_that_outgrows_the_heap(random, kind):
+    # Ties, free steps and lowered offers, on more waiting nodes than the heap first has room for.
+    costs = random.randint(0, 4, (14, 13, 12)).astype(float)
+    starts = random_points(random, costs.shape, 3)
+    cumulative, codes, _ = dijkstra(kind, costs, make_offsets(3, False), starts)
+    results = kind(costs, fully_connected=False).find_costs(starts)
+    assert_same_bits(results[0], cumulative)
+    assert_same_bits(results[1], codes)
+
+
 def test_hooks_see_every_step(random):
     costs, starts, log = random.randint(1, 4, (6, 5)), [(0, 0), (5, 1), (0, 0), (2, 4)], []
 

@@ -1,6 +1,7 @@
 // Dijkstra's algorithm (1959) on an n-dimensional lattice whose nodes are numbered column-major.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -87,8 +88,8 @@ private:
     bool find_all_;
 };
 
-/// A search over `lattice` whose front is `heap`, a heap with one reference for each node.
-/// It freezes at most `budget` nodes.
+/// A search over `lattice` whose front is `heap`, a heap with one reference for each node, made
+/// of exactly the class `FastUpdateBinaryHeap`. It freezes at most `budget` nodes.
 class Search {
 public:
     /// `unreached` is the cumulative cost of the nodes that are not frozen.
@@ -126,13 +127,18 @@ public:
 
     /// Like `run`, for a pure `travel_cost` and no other hooks. Meanwhile the waiting nodes show
     /// their tentative costs too, so one comparison sifts out most offers, without a branch.
+    /// Inlined into its caller, its loop would share the registers with all that the caller holds.
     template <class Travel>
-    void run_unobserved(Travel travel_cost) {
+    [[gnu::noinline]] void run_unobserved(Travel travel_cost) {
         std::vector<Offer> offers(lattice_.flat_offsets.size());
         const TentativeCosts tentative(*this);
+        // The next node to freeze is sought while the neighbours of this one come from memory. It
+        // stays the next unless an offer undercuts it or the tree grows, which moves the slots.
+        Leaf upcoming = cheapest();
         for (Index pops = 0; pops < budget_ && heap_.count > 0; ++pops) {
-            const Frozen from = freeze_cheapest();
+            const Frozen from = freeze(upcoming.index);
             if (is_last_end(from.node)) return;
+            upcoming = cheapest();
 
             const double own_cost = lattice_.costs[from.node];
             Offer* end = offers.data();
@@ -144,12 +150,17 @@ public:
                 *end = {total, next, row};
                 end += total < lattice_.cumulative_costs[next];
             });
+            bool undercut = false;
             for (const Offer& offer : std::span(offers.data(), end)) {
                 // A step of negative cost can undercut even a frozen node.
                 if (!has_left_front(offer.node) && is_passable(offer.node) && push(offer)) {
                     lattice_.cumulative_costs[offer.node] = offer.total;
+                    fetch_beyond(offer);
+                    // An offer that ties with the next node may lie in a lower slot.
+                    undercut |= offer.total <= upcoming.value;
                 }
             }
+            if (undercut || heap_.levels != upcoming.levels) upcoming = cheapest();
         }
     }
 
@@ -189,15 +200,39 @@ private:
         return !(lattice_.costs[node] < 0 || lattice_.costs[node] == unreached_);
     }
 
-    Frozen freeze_cheapest() {
-        const double value = heap_.methods->pop_fast(heap_);
+    /// When the node of an offer is frozen, its neighbour one more step along is the one that no
+    /// step before has read, and likely lies in memory that no cache holds.
+    void fetch_beyond(const Offer& offer) const {
+        const std::size_t size = lattice_.costs.size();
+        const auto next = static_cast<std::size_t>(offer.node) + lattice_.flat_offsets[offer.row];
+        const std::size_t ahead = std::min(next, size - 1);  // or any other within the grid
+        __builtin_prefetch(&lattice_.costs[ahead]);
+        __builtin_prefetch(&lattice_.cumulative_costs[ahead]);
+    }
+
+    /// A slot of the heap, with the tree's depth when it was found.
+    struct Leaf {
+        Index index;
+        double value;
+        int levels;
+    };
+
+    Leaf cheapest() const {
+        const Index index = steps::cheapest_leaf(heap_);
+        return {index, heap_.value_tree[index], heap_.levels};
+    }
+
+    Frozen freeze(Index leaf) {
+        const double value = steps::pop_leaf<Calls::fast_update>(heap_, leaf);
         lattice_.cumulative_costs[heap_.popped_ref] = value;
         return {value, heap_.popped_ref};
     }
 
+    Frozen freeze_cheapest() { return freeze(steps::cheapest_leaf(heap_)); }
+
     bool push(const Offer& offer) {
         if (offer.total == unreached_ || std::isnan(offer.total)) return false;
-        heap_.own_methods().push_if_lower_fast(heap_, offer.total, offer.node);
+        steps::push_if_lower<Calls::fast_update>(heap_, offer.total, offer.node);
         if (heap_.pushed) lattice_.traceback[offer.node] = static_cast<OFFSETS_INDEX_T>(offer.row);
         return heap_.pushed;
     }
