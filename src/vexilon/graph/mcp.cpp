@@ -48,39 +48,10 @@ Ref to_sampling(const Ref& given, Index ndim) {
     return sampling;
 }
 
-/// A row-major matrix in column-major order. Eight rows at a time, each column of them fills a
-/// cache line, while the eight rows stream in; a taller block would have rows that a power of two
-/// apart contend for the same few places in the cache.
-Ref column_major(const Ref& matrix) {
-    constexpr Index band = 8;
-    const Array<const FLOAT_T, 2> source(matrix);
-    const Index rows = source.extent(0), cols = source.extent(1);
-    Ref flat = typed("empty", rows * cols, "FLOAT_D");
-    const Array<FLOAT_T, 1> target(flat);
-    Index first = 0;
-    for (; first + band <= rows; first += band) {
-        for (Index col = 0; col < cols; ++col) {
-            for (Index row = first; row < first + band; ++row) {
-                target[row + rows * col] = source(row, col);
-            }
-        }
-    }
-    for (Index col = 0; col < cols; ++col) {
-        for (Index row = first; row < rows; ++row) target[row + rows * col] = source(row, col);
-    }
-    return flat;
-}
-
 /// Shares the memory of costs that are float64 and column-major already.
 Ref flatten_costs(const Ref& costs) {
     try {
-        const Ref converted = costs.attr("astype").call({global("FLOAT_D")}, {{"copy", false}});
-        const Ref flags = converted.attr("flags");
-        if (converted.attr("ndim").compare(Py_EQ, 2) && !flags.attr("f_contiguous").truth() &&
-            flags.attr("c_contiguous").truth()) {
-            return column_major(converted);
-        }
-        return converted.attr("ravel")("F");
+        return costs.attr("astype").call({global("FLOAT_D")}, {{"copy", false}}).attr("ravel")("F");
     } catch (const PythonError&) {
         discard_or_rethrow(PyExc_TypeError);
     }
