@@ -50,11 +50,11 @@ def thin_from_first_principles(volume):
 
 @pytest.mark.parametrize("shape", [(3, 9, 70), (7, 8, 9), (2, 5, 5)])
 @pytest.mark.parametrize("values", [[0, 0, 1], [0, 1, 1, 1], [0, 0, 0, 1, 1, 2]])
-@pytest.mark.parametrize("padded", [True, False])
-def test_matches_thinning_from_first_principles(random, shape, values, padded):
+@pytest.mark.parametrize("border", [None, 0, 2])
+def test_matches_thinning_from_first_principles(random, shape, values, border):
     volume = random.choice(np.uint8(values), shape)
-    if padded:
-        volume = np.pad(volume[1:-1, 1:-1, 1:-1], 1)
+    if border is not None:
+        volume = np.pad(volume[1:-1, 1:-1, 1:-1], 1, constant_values=border)
     expected = thin_from_first_principles(volume.copy())
     result = _compute_thin_image(volume)
     assert_same_bits(result, expected)

@@ -19,7 +19,7 @@ three planes, the middle one is thinned as a 2-D image.
 
 Ref compute_thin_image(const Call& call) {
     const auto volume = call.array<std::uint8_t, 3>("img", {.type_name = "pixel_type"});
-    // The search for candidates is all that needs memory, and so all that can fail.
+    // The thinner's sets of voxels are all that needs memory, and so all that can fail.
     traced("find_simple_point_candidates", [&] { thin_volume(volume); });
     return np("asarray")(plain_buffer(volume.object()));
 }
