@@ -5,7 +5,7 @@ from vexilon.morphology._outer_pts import possible_hull
 from support import assert_same_bits
 
 
-@pytest.mark.parametrize("shape", [(0, 3), (1, 1), (9, 64), (40, 300)])
+@pytest.mark.parametrize("shape", [(0, 3), (1, 1), (9, 64), (40, 300), (3, 4500)])
 @pytest.mark.parametrize("density", [0, 0.004, 0.3, 1])
 def test_lists_the_ends_of_rows_and_columns_in_order(random, shape, density):
     image = (random.randint(1, 256, shape) * (random.random_sample(shape) < density)).astype("u1")

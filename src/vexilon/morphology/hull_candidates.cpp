@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <ranges>
 
 namespace vexilon::morphology {
 namespace {
@@ -46,24 +48,38 @@ std::vector<Span> find_spans(View<const std::uint8_t, 2> image) {
 }
 
 /// For each column, the first of the spans' rows in which it is not zero.
-std::vector<Index> first_hits(View<const std::uint8_t, 2> image, const std::vector<Span>& spans) {
-    const Index cols = image.extent(1);
+template <std::ranges::input_range Spans>
+std::vector<Index> first_hits(View<const std::uint8_t, 2> image, const Spans& spans) {
+    const Index cols = image.extent(1), blocks = (cols + block - 1) / block;
     std::vector<Index> hits(cols, nowhere);
     std::vector<std::uint8_t> open(cols, 0xFF);
-    std::vector<Index> open_in_block(cols / block + 1, block);
+    std::vector<Index> open_in_block(blocks);
+    // One bit for each block with open columns, so that the closed ones cost nothing.
+    std::vector<std::uint64_t> open_blocks(blocks / 64 + 1);
+    for (Index b = 0; b < blocks; ++b) {
+        open_in_block[b] = std::min(block, cols - b * block);
+        open_blocks[b / 64] |= std::uint64_t{1} << b % 64;
+    }
 
     for (const auto& [row, first, last] : spans) {
         const std::uint8_t* pixels = image[row].data();
-        for (Index b = first / block; b <= last / block; ++b) {
-            if (open_in_block[b] == 0) continue;
-            const Index begin = b * block, end = std::min(begin + block, cols);
-            std::uint8_t news = 0;
-            for (Index col = begin; col < end; ++col) news |= pixels[col] & open[col];
-            for (Index col = begin; news != 0 && col < end; ++col) {
-                if ((pixels[col] & open[col]) == 0) continue;
-                hits[col] = row;
-                open[col] = 0;
-                --open_in_block[b];
+        const Index first_block = first / block, last_block = last / block;
+        for (Index w = first_block / 64; w <= last_block / 64; ++w) {
+            std::uint64_t bits = open_blocks[w];
+            if (w == first_block / 64) bits &= ~std::uint64_t{0} << first_block % 64;
+            if (w == last_block / 64) bits &= ~std::uint64_t{0} >> (63 - last_block % 64);
+            for (; bits != 0; bits &= bits - 1) {
+                const Index b = w * 64 + std::countr_zero(bits);
+                const Index begin = b * block, end = std::min(begin + block, cols);
+                std::uint8_t news = 0;
+                for (Index col = begin; col < end; ++col) news |= pixels[col] & open[col];
+                for (Index col = begin; news != 0 && col < end; ++col) {
+                    if ((pixels[col] & open[col]) == 0) continue;
+                    hits[col] = row;
+                    open[col] = 0;
+                    --open_in_block[b];
+                }
+                if (open_in_block[b] == 0) open_blocks[w] &= ~(std::uint64_t{1} << b % 64);
             }
         }
     }
@@ -76,7 +92,7 @@ std::vector<Pixel> hull_candidates(View<const std::uint8_t, 2> image) {
     if (image.empty()) return {};
     const std::vector<Span> spans = find_spans(image);
     const std::vector<Index> tops = first_hits(image, spans);
-    const std::vector<Index> bottoms = first_hits(image, std::vector(spans.rbegin(), spans.rend()));
+    const std::vector<Index> bottoms = first_hits(image, spans | std::views::reverse);
 
     std::vector<Pixel> pixels;
     pixels.reserve(2 * (spans.size() + tops.size()));
