@@ -36,6 +36,12 @@ public:
         return words_[word] >> shift | words_[word + 1] << 1 << (63 - shift);
     }
 
+    /// The bits of the three voxels from `first` on.
+    std::uint64_t triple(Index first) const {
+        if constexpr (!little_endian) return window(first) & 7;
+        return two_bytes(first) >> (first & 7) & 7;
+    }
+
     /// The same, for a `first` that is a multiple of 64.
     std::uint64_t word(Index first) const { return words_[locate(first).word]; }
 
@@ -44,6 +50,13 @@ public:
         const auto [word, shift] = locate(first);
         words_[word] |= bits << shift;
         words_[word + 1] |= bits >> 1 >> (63 - shift);
+    }
+
+    /// Adds the three voxels from `first` on.
+    void add_triple(Index first) {
+        if constexpr (!little_endian) return add(first, 7);
+        const std::uint16_t bytes = two_bytes(first) | 7 << (first & 7);
+        std::memcpy(reinterpret_cast<char*>(words_.data()) + byte_of(first), &bytes, 2);
     }
 
     void remove(Index voxel) {
@@ -56,6 +69,15 @@ private:
         Index word, shift;
     };
     static Place locate(Index voxel) { return {(voxel >> 6) + 1, voxel & 63}; }
+
+    // Three voxels lie in the two bytes from that of the first, which one load reaches.
+    static constexpr bool little_endian = std::endian::native == std::endian::little;
+    static Index byte_of(Index voxel) { return 8 + (voxel >> 3); }
+    std::uint16_t two_bytes(Index first) const {
+        std::uint16_t bytes = 0;
+        std::memcpy(&bytes, reinterpret_cast<const char*>(words_.data()) + byte_of(first), 2);
+        return bytes;
+    }
 
     std::vector<std::uint64_t> words_;
 };
@@ -175,7 +197,7 @@ private:
     Neighbourhood get_neighborhood(Index voxel) const {
         Neighbourhood neighbours = 0;
         for (Index k = live_runs<flat>.first; k < live_runs<flat>.end; ++k)
-            neighbours |= (foreground_.window(voxel + runs_[k]) & 7) << 3 * k;
+            neighbours |= foreground_.triple(voxel + runs_[k]) << 3 * k;
         return neighbours & ~centre_voxel;
     }
 
@@ -203,7 +225,7 @@ private:
         foreground_.remove(voxel);
         deletable_.remove(voxel);
         for (Index k = live_runs<flat>.first; k < live_runs<flat>.end; ++k)
-            unsettled_.add(voxel + runs_[k], 7);
+            unsettled_.add_triple(voxel + runs_[k]);
     }
 
     View<std::uint8_t, 1> voxels_;
