@@ -35,7 +35,9 @@ public:
             };
             changes(insert, erase_if);
         };
-        if (max_level < Index{width * width}) {
+        if (max_level < Index{width * few_words}) {
+            edit_few(changes);
+        } else if (max_level < Index{width * width}) {
             Bits only_group = groups_[0];  // in memory, each change would wait for the one before
             run([&](std::size_t) -> Bits& { return only_group; });
             groups_[0] = only_group;
@@ -112,6 +114,31 @@ public:
 
 private:
     static constexpr std::size_t width = 64;
+    static constexpr std::size_t few_words = 4;
+
+    /// For levels below 256, whose words fit in one vector. In memory, a change would wait for
+    /// the one before to the same word, as one does in an image of few levels.
+    void edit_few(auto&& changes) {
+        using Lanes [[gnu::vector_size(few_words * sizeof(Bits))]] = Bits;
+        const Lanes lanes{0, 1, 2, 3};
+        Lanes words{words_[0], words_[1], words_[2], words_[3]};
+        // No lambda returns a vector: without AVX, that would pass it in another way.
+        const auto insert = [&](std::size_t level) {
+            words |= static_cast<Lanes>(lanes == level / width) & (Bits{1} << level % width);
+        };
+        const auto erase_if = [&](bool condition, std::size_t level) {
+            words &=
+                ~(static_cast<Lanes>(lanes == level / width) & (Bits{condition} << level % width));
+        };
+        changes(insert, erase_if);
+
+        Bits occupied_words = 0;
+        for (std::size_t word = 0; word < few_words; ++word) {
+            words_[word] = words[word];
+            occupied_words |= Bits{words[word] != 0} << word;
+        }
+        groups_[0] = occupied_words;
+    }
 
     /// The position of the lowest or highest set bit of the element `index` of a bitmap.
     static std::size_t lowest(std::size_t index, Bits bits) {
