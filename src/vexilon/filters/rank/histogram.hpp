@@ -152,9 +152,16 @@ private:
     std::array<Bits, capacity / width> words_;
 };
 
+/// A level that a kernel may leave for its next call, with the number of pixels below it, which
+/// the engine keeps as the window moves: a rank seldom lies far from where it lay one step before.
+struct RankCursor {
+    Index level, below;
+};
+
 struct HistogramSummary {
     Index level_sum;
     LevelSet occupied;
+    mutable RankCursor cursor;
 };
 
 /// The summary that the engine keeps in front of the counts which it hands to a kernel.
@@ -173,23 +180,27 @@ public:
     /// Calls `changes(add, remove)`, two functions that take the level of a pixel.
     void update(auto&& changes) {
         auto* counts = reinterpret_cast<Index*>(summary_.get() + 1);
-        Index number = 0, sum = 0;  // locals, which no store to a count can alias
+        Index number = 0, sum = 0, below = 0;  // locals, which no store to a count can alias
+        const Index cursor_level = summary_->cursor.level;
         summary_->occupied.edit(max_bin_, [&](auto insert, auto erase_if) {
             const auto add = [&](Index level) {
                 ++counts[level];
                 insert(level);
                 ++number;
                 sum += level;
+                below += level < cursor_level;
             };
             const auto remove = [&](Index level) {
                 erase_if(--counts[level] == 0, level);
                 --number;
                 sum -= level;
+                below -= level < cursor_level;
             };
             changes(add, remove);
         });
         population_ += number;
         summary_->level_sum += sum;
+        summary_->cursor.below += below;
     }
 
 private:
