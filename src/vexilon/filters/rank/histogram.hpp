@@ -154,8 +154,11 @@ private:
 
 /// A level that a kernel may leave for its next call, with the number of pixels below it, which
 /// the engine keeps as the window moves: a rank seldom lies far from where it lay one step before.
+/// The engine counts only once a kernel has set `followed`, so that the others do not pay for it:
+/// until then the cursor stays at level 0, which has nothing below.
 struct RankCursor {
     Index level, below;
+    bool followed;
 };
 
 struct HistogramSummary {
@@ -179,6 +182,16 @@ public:
 
     /// Calls `changes(add, remove)`, two functions that take the level of a pixel.
     void update(auto&& changes) {
+        if (summary_->cursor.followed) {
+            update<true>(changes);
+        } else {
+            update<false>(changes);
+        }
+    }
+
+private:
+    template <bool counts_below>
+    void update(auto&& changes) {
         auto* counts = reinterpret_cast<Index*>(summary_.get() + 1);
         Index number = 0, sum = 0, below = 0;  // locals, which no store to a count can alias
         const Index cursor_level = summary_->cursor.level;
@@ -188,13 +201,13 @@ public:
                 insert(level);
                 ++number;
                 sum += level;
-                below += level < cursor_level;
+                if constexpr (counts_below) below += level < cursor_level;
             };
             const auto remove = [&](Index level) {
                 erase_if(--counts[level] == 0, level);
                 --number;
                 sum -= level;
-                below -= level < cursor_level;
+                if constexpr (counts_below) below -= level < cursor_level;
             };
             changes(add, remove);
         });
@@ -203,7 +216,6 @@ public:
         summary_->cursor.below += below;
     }
 
-private:
     struct Free {
         void operator()(void* block) const { std::free(block); }
     };

@@ -122,7 +122,8 @@ Index kernel_enhance_contrast(const Window& window) noexcept {
 VEXILON_HOT Index kernel_median(const Window& window) noexcept {
     if (window.empty()) return 0;
     const Index rank = static_cast<Index>(window.population) / 2;
-    auto [level, below] = window.cursor();
+    RankCursor& cursor = window.cursor();
+    Index level = cursor.level, below = cursor.below;
     if (below <= rank) {
         for (const Index next : window.occupied().from(level)) {
             level = next;
@@ -136,7 +137,7 @@ VEXILON_HOT Index kernel_median(const Window& window) noexcept {
             below -= window.histogram[level];
         }
     }
-    window.cursor() = {level, below};
+    cursor = {.level = level, .below = below, .followed = true};
     return level;
 }
 
