@@ -117,7 +117,7 @@ private:
     static constexpr std::size_t few_words = 4;
 
     /// For levels below 256, whose words fit in one vector. In memory, a change would wait for
-    /// the one before to the same word, as one does in an image of few levels.
+    /// the one before it to the same word, and among four words most changes meet one.
     void edit_few(auto&& changes) {
         using Lanes [[gnu::vector_size(few_words * sizeof(Bits))]] = Bits;
         const Lanes lanes{0, 1, 2, 3};
