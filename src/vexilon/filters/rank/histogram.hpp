@@ -35,7 +35,9 @@ public:
             };
             changes(insert, erase_if);
         };
-        if (max_level < Index{width * width}) {
+        if (max_level < Index{width * few_words}) {
+            edit_few(changes);
+        } else if (max_level < Index{width * width}) {
             Bits only_group = groups_[0];  // in memory, each change would wait for the one before
             run([&](std::size_t) -> Bits& { return only_group; });
             groups_[0] = only_group;
@@ -112,6 +114,31 @@ public:
 
 private:
     static constexpr std::size_t width = 64;
+    static constexpr std::size_t few_words = 4;
+
+    /// For levels below 256, whose words fit in one vector. In memory, a change would wait for
+    /// the one before it to the same word, and among four words most changes meet one.
+    void edit_few(auto&& changes) {
+        using Lanes [[gnu::vector_size(few_words * sizeof(Bits))]] = Bits;
+        const Lanes lanes{0, 1, 2, 3};
+        Lanes words{words_[0], words_[1], words_[2], words_[3]};
+        // No lambda returns a vector: without AVX, that would pass it in another way.
+        const auto insert = [&](std::size_t level) {
+            words |= static_cast<Lanes>(lanes == level / width) & (Bits{1} << level % width);
+        };
+        const auto erase_if = [&](bool condition, std::size_t level) {
+            words &=
+                ~(static_cast<Lanes>(lanes == level / width) & (Bits{condition} << level % width));
+        };
+        changes(insert, erase_if);
+
+        Bits occupied_words = 0;
+        for (std::size_t word = 0; word < few_words; ++word) {
+            words_[word] = words[word];
+            occupied_words |= Bits{words[word] != 0} << word;
+        }
+        groups_[0] = occupied_words;
+    }
 
     /// The position of the lowest or highest set bit of the element `index` of a bitmap.
     static std::size_t lowest(std::size_t index, Bits bits) {
@@ -125,9 +152,19 @@ private:
     std::array<Bits, capacity / width> words_;
 };
 
+/// A level that a kernel may leave for its next call, with the number of pixels below it, which
+/// the engine keeps as the window moves: a rank seldom lies far from where it lay one step before.
+/// The engine counts only once a kernel has set `followed`, so that the others do not pay for it:
+/// until then the cursor stays at level 0, which has nothing below.
+struct RankCursor {
+    Index level, below;
+    bool followed;
+};
+
 struct HistogramSummary {
     Index level_sum;
     LevelSet occupied;
+    mutable RankCursor cursor;
 };
 
 /// The summary that the engine keeps in front of the counts which it hands to a kernel.
@@ -145,27 +182,40 @@ public:
 
     /// Calls `changes(add, remove)`, two functions that take the level of a pixel.
     void update(auto&& changes) {
+        if (summary_->cursor.followed) {
+            update<true>(changes);
+        } else {
+            update<false>(changes);
+        }
+    }
+
+private:
+    template <bool counts_below>
+    void update(auto&& changes) {
         auto* counts = reinterpret_cast<Index*>(summary_.get() + 1);
-        Index number = 0, sum = 0;  // locals, which no store to a count can alias
+        Index number = 0, sum = 0, below = 0;  // locals, which no store to a count can alias
+        const Index cursor_level = summary_->cursor.level;
         summary_->occupied.edit(max_bin_, [&](auto insert, auto erase_if) {
             const auto add = [&](Index level) {
                 ++counts[level];
                 insert(level);
                 ++number;
                 sum += level;
+                if constexpr (counts_below) below += level < cursor_level;
             };
             const auto remove = [&](Index level) {
                 erase_if(--counts[level] == 0, level);
                 --number;
                 sum -= level;
+                if constexpr (counts_below) below -= level < cursor_level;
             };
             changes(add, remove);
         });
         population_ += number;
         summary_->level_sum += sum;
+        summary_->cursor.below += below;
     }
 
-private:
     struct Free {
         void operator()(void* block) const { std::free(block); }
     };

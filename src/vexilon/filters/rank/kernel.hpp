@@ -12,7 +12,7 @@
 namespace vexilon::filters::rank {
 
 /// Called once for each pixel, without the interpreter lock. A kernel cannot fail, and writes
-/// nothing but the `out_depth` elements at `out_pixel`.
+/// nothing but the `out_depth` elements at `out_pixel` and the cursor of the histogram's summary.
 template <class Out, class Pixel>
 using Kernel = void(Out* out_pixel, Index out_depth, const Index* window_histogram,
                     double window_population, Pixel centre_value, Index bin_count, Index middle_bin,
@@ -29,6 +29,7 @@ struct Window {
     bool empty() const { return population == 0; }
     Index level_sum() const { return summary_of(histogram).level_sum; }
     const LevelSet& occupied() const { return summary_of(histogram).occupied; }
+    RankCursor& cursor() const { return summary_of(histogram).cursor; }
 
     /// The extremes of a window that is not empty, which has both.
     // NOLINTBEGIN(bugprone-unchecked-optional-access)

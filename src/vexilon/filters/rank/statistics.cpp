@@ -118,13 +118,27 @@ Index kernel_enhance_contrast(const Window& window) noexcept {
     return high - window.centre_value < window.centre_value - low ? high : low;
 }
 
+// The search starts where the last ended, and steps to the level that passes `rank` pixels.
 VEXILON_HOT Index kernel_median(const Window& window) noexcept {
-    Index to_pass = static_cast<Index>(window.population) / 2;
-    for (const Index level : window.occupied().from(0)) {
-        to_pass -= window.histogram[level];
-        if (to_pass < 0) return level;
+    if (window.empty()) return 0;
+    const Index rank = static_cast<Index>(window.population) / 2;
+    RankCursor& cursor = window.cursor();
+    Index level = cursor.level, below = cursor.below;
+    if (below <= rank) {
+        for (const Index next : window.occupied().from(level)) {
+            level = next;
+            if (below + window.histogram[level] > rank) break;
+            below += window.histogram[level];
+        }
+    } else {
+        while (below > rank) {
+            // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the pixels below lie somewhere
+            level = *window.occupied().at_or_below(level - 1);
+            below -= window.histogram[level];
+        }
     }
-    return 0;
+    cursor = {.level = level, .below = below, .followed = true};
+    return level;
 }
 
 Index kernel_modal(const Window& window) noexcept {
