@@ -1,4 +1,6 @@
 // Ray sums and updates for iterative tomographic reconstruction.
+#include <vector>
+
 #include "_host/host.hpp"
 #include "transform/rays.hpp"
 
@@ -36,6 +38,24 @@ Ref bilinear_ray_sum(const Call& call) {
     return make_tuple({sum.projected_value, sum.norm_of_weights});
 }
 
+/// Walks a ray twice, each time without the lock, which the step between needs no more than they
+/// do.
+double update_along(const Ray& ray, StridedView<const double, 2> image,
+                    StridedView<double, 2> update, double projected_value,
+                    std::vector<double>& taper) {
+    RaySum sum;
+    {
+        Unlocked unlocked;
+        sum = ray.sum(image);
+    }
+    const double change = deviation(sum, projected_value);
+    {
+        Unlocked unlocked;
+        ray.spread(change, update, taper);
+    }
+    return change;
+}
+
 constexpr const char* bilinear_ray_update_doc =
     R"(Add to `image_update` the back-projection of one ray's deviation, and return that deviation.
 
@@ -49,12 +69,10 @@ Ref bilinear_ray_update(const Call& call) {
     const double position = call.real("ray_position");
     const double projected_value = call.real("projected_value");
 
-    double deviation = 0;
-    {
-        Unlocked unlocked;
-        deviation = ray_update(image, update, theta, position, projected_value);
-    }
-    return deviation;
+    check_rays(image.shape(), theta, position);
+    check_update(image.shape(), update.shape());
+    std::vector<double> taper;
+    return update_along(Ray(image.shape(), theta, position), image, update, projected_value, taper);
 }
 
 constexpr const char* sart_projection_update_doc =
@@ -80,9 +98,12 @@ Ref sart_projection_update(const Call& call) {
     for (const char* name : {"image", "projection"}) call.not_none(name);
 
     const StridedArray<double, 2> update(expect_ndarray(np("zeros_like")(image.object())));
-    {
-        Unlocked unlocked;
-        projection_update(image, update, theta, projection, shift);
+    check_rays(image.shape(), theta, shift);
+    check_update(image.shape(), update.shape());
+    std::vector<double> taper;
+    for (Index i = 0; i < projection.size(); ++i) {
+        const double position = static_cast<double>(i) + shift;
+        update_along(Ray(image.shape(), theta, position), image, update, projection[i], taper);
     }
     return update.object();
 }

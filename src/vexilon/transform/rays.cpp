@@ -12,7 +12,19 @@ namespace {
 
 using std::numbers::pi;
 
-void check_geometry(const Shape<2>& image, double theta, double position) {
+/// Leaves a Hamming window in `taper`. Neighbouring rays often have the same length and share it.
+void fit_taper(std::vector<double>& taper, Index samples) {
+    if (std::ssize(taper) == samples) return;
+    taper.resize(samples);
+    const auto period = static_cast<double>(samples - 2);
+    for (Index k = 0; k < samples; ++k) {
+        taper[k] = 0.53836 - 0.46164 * std::cos(static_cast<double>(k) * (2 * pi) / period);
+    }
+}
+
+}  // namespace
+
+void check_rays(const Shape<2>& image, double theta, double position) {
     if (image[1] < image[0] / 2 * 2)
         throw std::invalid_argument("the image is too narrow for its ray circle");
     if (!std::isfinite(theta)) throw std::invalid_argument("theta must be finite");
@@ -25,112 +37,67 @@ void check_update(const Shape<2>& image, const Shape<2>& update) {
     }
 }
 
-/// The samples of a ray: both ends of its chord, and others at most half a pixel apart.
-class Ray {
-public:
-    Ray(const Shape<2>& image, double theta, double position) : image_(image) {
-        const Index centre = image[0] / 2;
-        centre_ = static_cast<double>(centre);
-        const double radius = centre_ - 1, t = position - centre_;
-        if (radius <= 0 || t * t >= radius * radius) return;
+Ray::Ray(const Shape<2>& image, double theta, double position) : image_(image) {
+    const Index centre = image[0] / 2;
+    centre_ = static_cast<double>(centre);
+    const double radius = centre_ - 1, t = position - centre_;
+    if (radius <= 0 || t * t >= radius * radius) return;
 
-        const double s0 = std::sqrt(radius * radius - t * t);
-        intervals_ = 2 * static_cast<Index>(std::ceil(2 * s0));
-        ds_ = 2 * s0 / static_cast<double>(intervals_);
-        const double angle = theta / 180 * pi, sin = std::sin(angle), cos = std::cos(angle);
-        x0_ = s0 * cos - t * sin;
-        y0_ = s0 * sin + t * cos;
-        dx_ = -ds_ * cos;
-        dy_ = -ds_ * sin;
+    const double s0 = std::sqrt(radius * radius - t * t);
+    intervals_ = 2 * static_cast<Index>(std::ceil(2 * s0));
+    ds_ = 2 * s0 / static_cast<double>(intervals_);
+    const double angle = theta / 180 * pi, sin = std::sin(angle), cos = std::cos(angle);
+    x0_ = s0 * cos - t * sin;
+    y0_ = s0 * sin + t * cos;
+    dx_ = -ds_ * cos;
+    dy_ = -ds_ * sin;
+}
+
+template <class Visit>
+void Ray::walk(Visit visit) const {
+    for (Index k = 0; k < sample_count(); ++k) {
+        const double x = x0_ + static_cast<double>(k) * dx_ + centre_;
+        const double y = y0_ + static_cast<double>(k) * dy_ + centre_;
+        const auto i = static_cast<Index>(x), j = static_cast<Index>(y);  // both are positive
+        const double di = x - static_cast<double>(i), dj = y - static_cast<double>(j);
+        const bool top = i > 0, bottom = i < image_[0] - 1, left = j > 0, right = j < image_[1] - 1;
+        if (top && left) visit(k, i, j, 1 - di, 1 - dj);
+        if (top && right) visit(k, i, j + 1, 1 - di, dj);
+        if (bottom && left) visit(k, i + 1, j, di, 1 - dj);
+        if (bottom && right) visit(k, i + 1, j + 1, di, dj);
     }
+}
 
-    Index sample_count() const { return intervals_ > 0 ? intervals_ + 1 : 0; }
-    double ds() const { return ds_; }
+// The walks work on a copy, which no store to the image can alias.
 
-    /// Calls `visit(k, row, col, row_factor, col_factor)` for the pixels around each sample k.
-    template <class Visit>
-    void walk(Visit visit) const {
-        for (Index k = 0; k < sample_count(); ++k) {
-            const double x = x0_ + static_cast<double>(k) * dx_ + centre_;
-            const double y = y0_ + static_cast<double>(k) * dy_ + centre_;
-            const auto i = static_cast<Index>(x), j = static_cast<Index>(y);  // both are positive
-            const double di = x - static_cast<double>(i), dj = y - static_cast<double>(j);
-            const bool top = i > 0, bottom = i < image_[0] - 1, left = j > 0,
-                       right = j < image_[1] - 1;
-            if (top && left) visit(k, i, j, 1 - di, 1 - dj);
-            if (top && right) visit(k, i, j + 1, 1 - di, dj);
-            if (bottom && left) visit(k, i + 1, j, di, 1 - dj);
-            if (bottom && right) visit(k, i + 1, j + 1, di, dj);
-        }
-    }
-
-private:
-    Shape<2> image_;
-    Index intervals_ = 0;
-    double centre_ = 0, ds_ = 0, x0_ = 0, y0_ = 0, dx_ = 0, dy_ = 0;
-};
-
-VEXILON_HOT RaySum sum_along(const Ray ray, StridedView<const double, 2> image) noexcept {
+VEXILON_HOT RaySum Ray::sum(StridedView<const double, 2> image) const noexcept {
+    const Ray ray = *this;
     RaySum sum;
     ray.walk([&](Index, Index row, Index col, double row_factor, double col_factor) {
-        const double weight = row_factor * col_factor * ray.ds();
+        const double weight = row_factor * col_factor * ray.ds_;
         sum.projected_value += weight * image(row, col);
         sum.norm_of_weights += weight * weight;
     });
     return sum;
 }
 
-VEXILON_HOT void spread_along(const Ray ray, double deviation, const double* taper,
-                              StridedView<double, 2> update) noexcept {
+void Ray::spread(double deviation, StridedView<double, 2> update,
+                 std::vector<double>& taper) const {
+    fit_taper(taper, sample_count());
+    spread_tapered(deviation, taper.data(), update);
+}
+
+VEXILON_HOT void Ray::spread_tapered(double deviation, const double* taper,
+                                     StridedView<double, 2> update) const noexcept {
+    const Ray ray = *this;
     ray.walk([&](Index k, Index row, Index col, double row_factor, double col_factor) {
-        update(row, col) += taper[k] * (row_factor * deviation * col_factor * ray.ds());
+        update(row, col) += taper[k] * (row_factor * deviation * col_factor * ray.ds_);
     });
 }
 
-/// Leaves a Hamming window in `taper`. Neighbouring rays often have the same length and share it.
-void fit_taper(std::vector<double>& taper, Index samples) {
-    if (std::ssize(taper) == samples) return;
-    taper.resize(samples);
-    const auto period = static_cast<double>(samples - 2);
-    for (Index k = 0; k < samples; ++k) {
-        taper[k] = 0.53836 - 0.46164 * std::cos(static_cast<double>(k) * (2 * pi) / period);
-    }
-}
-
-double update_along(const Ray& ray, StridedView<const double, 2> image,
-                    StridedView<double, 2> update, double projected_value,
-                    std::vector<double>& taper) {
-    const auto [sum, norm] = sum_along(ray, image);
-    const double deviation = norm > 0 ? -(sum - projected_value) / norm : 0;
-    fit_taper(taper, ray.sample_count());
-    spread_along(ray, deviation, taper.data(), update);
-    return deviation;
-}
-
-}  // namespace
-
 RaySum ray_sum(StridedView<const double, 2> image, double theta, double position) {
-    check_geometry(image.shape(), theta, position);
-    return sum_along(Ray(image.shape(), theta, position), image);
-}
-
-double ray_update(StridedView<const double, 2> image, StridedView<double, 2> update, double theta,
-                  double position, double projected_value) {
-    check_geometry(image.shape(), theta, position);
-    check_update(image.shape(), update.shape());
-    std::vector<double> taper;
-    return update_along(Ray(image.shape(), theta, position), image, update, projected_value, taper);
-}
-
-void projection_update(StridedView<const double, 2> image, StridedView<double, 2> update,
-                       double theta, StridedView<const double, 1> projection, double shift) {
-    check_geometry(image.shape(), theta, shift);
-    check_update(image.shape(), update.shape());
-    std::vector<double> taper;
-    for (Index i = 0; i < projection.size(); ++i) {
-        const Ray ray(image.shape(), theta, static_cast<double>(i) + shift);
-        update_along(ray, image, update, projection[i], taper);
-    }
+    check_rays(image.shape(), theta, position);
+    return Ray(image.shape(), theta, position).sum(image);
 }
 
 }  // namespace vexilon::transform
