@@ -117,6 +117,18 @@ private:
     PyObject* object_ = nullptr;
 };
 
+/// A reference that a module holds until the process ends. It is never dropped, since nothing
+/// may run after the interpreter is gone.
+class Kept {
+public:
+    void keep(Ref object) { object_ = object.release(); }
+    Ref get() const { return Ref::borrow(object_); }
+    bool is(const Ref& other) const { return other.get() == object_; }
+
+private:
+    PyObject* object_ = nullptr;
+};
+
 struct Keyword {
     const char* name;
     Ref value;

@@ -12,7 +12,7 @@ using namespace host;
 
 struct MCP_Diff : MCP {};
 
-PyObject* base_class = nullptr;
+Kept base_class;
 MCP::Methods diff_methods;
 
 constexpr const char* diff_doc = R"(MCP_Diff(costs, offsets=None, fully_connected=True)
@@ -31,7 +31,7 @@ FLOAT_T difference_cost(MCP&, FLOAT_T old_cost, FLOAT_T new_cost, FLOAT_T /*offs
 }
 
 void initialise_diff(MCP& self, const Call& call) {
-    const Ref base_init = Ref::borrow(base_class).attr("__init__");
+    const Ref base_init = base_class.get().attr("__init__");
     base_init(instance_of(self), call["costs"], call["offsets"], call["fully_connected"]);
     self.count_start_cost = false;
 }
@@ -42,7 +42,7 @@ VEXILON_MODULE("vexilon.graph", _route_diff, module) {
     const Ref base = import_class("vexilon.graph._costpath", "MCP", instance_size<MCP>);
     diff_methods = *static_cast<const MCP::Methods*>(published_method_table(base));
     diff_methods._travel_cost = difference_cost;
-    base_class = base.get();  // the derived class keeps it alive
+    base_class.keep(base);
     Class<MCP_Diff>("MCP_Diff", diff_doc)
         .base(base)
         .subclassable()

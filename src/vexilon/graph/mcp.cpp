@@ -19,7 +19,7 @@ namespace {
 /// Every row must have a traceback code.
 constexpr Index max_offsets = std::numeric_limits<OFFSETS_INDEX_T>::max();
 
-PyObject* front_heap_class = nullptr;
+Kept front_heap_class;
 
 /// `np.<function>(argument, dtype=...)`, with the module's constant of that name for the type.
 Ref typed(const char* function, const Ref& argument, const char* dtype) {
@@ -66,8 +66,8 @@ void set_up_nodes(MCP& self, const Ref& costs) {
     self.flat_cumulative_costs = Array<FLOAT_T, 1>(typed("empty", size, "FLOAT_D"));
     self.grid_shape = costs.attr("shape");
     self.grid_ndim = static_cast<std::uint8_t>(self.grid_shape.size());
-    self.front_heap = Ref::borrow(front_heap_class)
-                          .call({}, {{"initial_capacity", 128}, {"max_reference", size - 1}});
+    self.front_heap =
+        front_heap_class.get().call({}, {{"initial_capacity", 128}, {"max_reference", size - 1}});
     self.flat_traceback = Array<OFFSETS_INDEX_T, 1>(typed("empty", size, "OFFSETS_INDEX_D"));
 }
 
@@ -142,7 +142,7 @@ Ref to_point(const std::vector<Index>& position) {
 
 }  // namespace
 
-void bind_front_heap() { front_heap_class = import_heap_classes().release(); }
+void bind_front_heap() { front_heap_class.keep(import_heap_classes()); }
 
 FLOAT_T entry_cost(MCP&, FLOAT_T, FLOAT_T new_cost, FLOAT_T) { return new_cost; }
 

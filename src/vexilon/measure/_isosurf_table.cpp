@@ -20,10 +20,10 @@ using EdgePoints = std::array<Ref, std::size(cube_edges)>;
 constexpr const char* case_routine = "_append_tris";
 
 /// What that name was bound to at start-up. While it still is, calls bypass the interpreter.
-PyObject* own_case_routine = nullptr;
+Kept own_case_routine;
 
 /// The points of the far face before the first cube: the same objects in every walk.
-std::array<PyObject*, 4> placeholders{};
+std::array<Kept, 4> placeholders;
 
 /// Appends the triangles of cubes to a list.
 class Triangulator {
@@ -42,7 +42,7 @@ public:
     }
 
     void call(const Ref& routine, std::uint8_t cube_case, const EdgePoints& points) {
-        if (routine.get() == own_case_routine) {
+        if (own_case_routine.is(routine)) {
             traced(case_routine, [&] { run_case(cube_case, points); });
         } else {
             std::apply([&](const auto&... each) { routine(face_list_, cube_case, each...); },
@@ -105,11 +105,11 @@ Ref iterate_and_store_3d(const Call& call) {
     Triangulator triangulator(face_list);
     EdgePoints points;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i] = Ref::borrow(placeholders[i % placeholders.size()]);
+        points[i] = placeholders[i % placeholders.size()].get();
     }
     walk_cubes(arr, level, [&](const CrossedCube& cube) {
         const Ref routine = global(case_routine);
-        update_points(points, cube, level, /*crossed_only=*/routine.get() == own_case_routine);
+        update_points(points, cube, level, /*crossed_only=*/own_case_routine.is(routine));
         triangulator.call(routine, tabulated_case(cube.cube_case), points);
     });
     return face_list;
@@ -132,12 +132,12 @@ Ref unpack_unique_verts(const Call& call) {
 
 VEXILON_MODULE("vexilon.measure", _isosurf_table, module) {
     module.import_numpy();
-    std::ranges::generate(placeholders, [] { return make_number_tuple(0, 0, 0).release(); });
+    for (Kept& point : placeholders) point.keep(make_number_tuple(0, 0, 0));
     module.def<unpack_unique_verts>("unpack_unique_verts(trilist, /)", unpack_unique_verts_doc);
     module.def<iterate_and_store_3d>("iterate_and_store_3d(arr, level)", iterate_and_store_3d_doc);
     module.def<append_tris>(
         "_append_tris(face_list, case, e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12)");
-    own_case_routine = global(case_routine).release();
+    own_case_routine.keep(global(case_routine));
 }
 
 }  // namespace vexilon::measure
