@@ -6,12 +6,22 @@
 #   make bench      time the kernels beside their peers (ARGS names families)
 #   make lint       check the formatting and the Python code; `make format` mends what it can
 #   make tidy       run clang-tidy's checks of .clang-tidy over the C++ sources
+#   make wheel      pack the build into a wheel for PYTHON, which `pip install` takes into any of
+#                   its environments: the way to install on 3.6, where the build backend fails
+#   make wheel-test install that wheel into a fresh environment and try it away from the tree
 #
-# PYTHON=/path/to/python builds and runs with another interpreter. WERROR=true makes warnings
-# errors, as they are in CI.
+# PYTHON=/path/to/python builds and runs with another interpreter. The tools, meson among them,
+# run on a Python 3.10 or newer, found on PATH or named by TOOLS_PYTHON. WERROR=true makes
+# warnings errors, as they are in CI.
 
 PYTHON ?= python3
 WERROR ?= $(if $(CI),true,false)
+
+ifndef TOOLS_PYTHON
+recent = $(filter True,$(shell $(1) -c 'import sys; print(sys.version_info >= (3, 10))' 2>/dev/null))
+TOOLS_PYTHON := $(firstword $(foreach name,python3 $(addprefix python3.,14 13 12 11 10),$(if $(call recent,$(name)),$(name))))
+$(if $(TOOLS_PYTHON),,$(error the tools need Python 3.10 or newer: name one with TOOLS_PYTHON))
+endif
 
 TAG := $(shell $(PYTHON) -c 'import sys; print("cp%d%d" % sys.version_info[:2])')
 $(if $(TAG),,$(error cannot run $(PYTHON)))
@@ -27,7 +37,7 @@ export PATH := $(CURDIR)/$(TOOLS)/bin:$(PATH)
 # $(call python,BUILD): the interpreter, with the package of that build on its path.
 python = PYTHONPATH=$(CURDIR)/$(1)/site $(VENV)/bin/python
 
-.PHONY: build demo test sanitize bench lint tidy format clean
+.PHONY: build demo test sanitize bench lint tidy format wheel wheel-test clean
 .DELETE_ON_ERROR:
 .SECONDARY:
 
@@ -62,13 +72,27 @@ tidy: $(RELEASE)/site $(TOOLS)/lint.done
 	@mkdir -p build/$(TAG)/tidy
 	sed 's/ -fno-loop-unroll-and-jam//' $(RELEASE)/compile_commands.json \
 		> build/$(TAG)/tidy/compile_commands.json
-	$(TOOLS)/bin/run-clang-tidy.py -quiet -p build/$(TAG)/tidy -clang-tidy-binary $(TOOLS)/bin/clang-tidy \
+	$(TOOLS)/bin/run-clang-tidy.py -quiet -j $$(nproc) -p build/$(TAG)/tidy \
+		-clang-tidy-binary $(TOOLS)/bin/clang-tidy \
 		-extra-arg=-w -warnings-as-errors='*' '$(CURDIR)/src/.*'
 
 format: $(TOOLS)/lint.done
 	@$(TOOLS)/bin/clang-format -i $(CXX_SOURCES)
 	$(TOOLS)/bin/ruff format --quiet
 	$(TOOLS)/bin/ruff check --fix --quiet
+
+WHEELS := build/$(TAG)/dist
+wheel: $(RELEASE)/site
+	@rm -rf $(WHEELS)
+	$(TOOLS)/bin/python tools/pack_wheel.py $(RELEASE) $(VENV)/bin/python $(WHEELS)
+
+FRESH := build/$(TAG)/fresh
+wheel-test: wheel
+	rm -rf $(FRESH)
+	$(PYTHON) -m venv $(FRESH)
+	$(FRESH)/bin/python $(PIP_INSTALL) 'pip==21.3.1; python_version == "3.6"'
+	$(FRESH)/bin/python $(PIP_INSTALL) $(WHEELS)/*.whl
+	cd $(FRESH) && bin/python -W error $(CURDIR)/tools/try_install.py $(CURDIR)/README.md
 
 clean:
 	rm -rf build
@@ -92,7 +116,7 @@ build/$(TAG)/%/site: build/$(TAG)/%/build.ninja $(VENV)/test.done FORCE
 # Environments: one for the tools, and one for each interpreter.
 
 $(TOOLS)/pyvenv.cfg:
-	python3 -m venv $(TOOLS)
+	$(TOOLS_PYTHON) -m venv $(TOOLS)
 
 # The pip that comes with the oldest interpreter cannot read today's wheels.
 $(VENV)/pyvenv.cfg:
