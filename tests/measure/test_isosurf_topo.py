@@ -374,6 +374,7 @@ def test_a_chain_of_merges_leaves_faces_where_they_were():
 
 
 POINTS = np.eye(3, dtype=np.float32)
+FOUR_POINTS = np.float32([(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)])
 
 
 @pytest.mark.parametrize(
@@ -383,12 +384,23 @@ POINTS = np.eye(3, dtype=np.float32)
         ([np.eye(3), None], TypeError, "has no len()"),
         ([POINTS[:, :2], np.int32([(0, 1, 2)])], ValueError, "three columns"),
         ([POINTS, np.int32([(0, 1)])], ValueError, "three columns"),
-        ([POINTS, np.int32([(0, 1, 3)])], IndexError, ""),
-        ([POINTS, np.int32([(0, 1, -1)])], IndexError, ""),
-        ([POINTS, np.int32([(0, 1, 2, -4)])], IndexError, ""),
+        ([POINTS, np.int32([(0, 1, 3)])], IndexError, "a face names a vertex that does not exist"),
+        ([POINTS, np.int32([(0, 1, -1)])], IndexError, "a face names a vertex that does not exist"),
+        # Beyond the third column, NumPy's indexing renumbers the kept faces.
+        ([POINTS, np.int32([(0, 1, 2, -4)])], IndexError, "index -4 is out of bounds for axis 0"),
+        (
+            [FOUR_POINTS, np.int32([(0, 1, 2, 1), (0, 1, 3, 9), (0, 1, 2, 7)])],
+            IndexError,
+            "index 9 is out of bounds for axis 0 with size 4",
+        ),
         ([POINTS, np.int32([(0, 1, 2)]), np.zeros(2)], IndexError, ""),
     ],
 )
 def test_degenerate_face_errors(arguments, kind, text):
     with raises(kind, text):
         remove_degenerate_faces(*arguments)
+
+
+def test_the_columns_after_the_third_of_a_dropped_face_are_not_read():
+    faces = np.int32([(0, 3, 3, 9), (0, 1, 2, 3)])
+    assert remove_degenerate_faces(FOUR_POINTS, faces)[1].tolist() == [[0, 1, 2, 3]]
