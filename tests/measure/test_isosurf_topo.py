@@ -247,6 +247,8 @@ def lone_cube(index):
 )
 def test_flaws_that_only_print(capsys, monkeypatch, index, change, message, routine, triangles):
     luts = LutProvider(**{**TABLES, **change})
+    # The built-in, whatever the module's globals hold.
+    monkeypatch.setattr(sys.modules[marching_cubes.__module__], "print", None, raising=False)
     assert len(marching_cubes(lone_cube(index), 0, luts)[1]) == 3 * triangles[0]
     assert capsys.readouterr().out == message + "\n"
 

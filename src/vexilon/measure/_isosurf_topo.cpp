@@ -196,7 +196,7 @@ Ref remove_degenerate_faces(const Call& call) {
 }
 
 bool print_message(const char* routine, const std::string& message) {
-    const bool printed = guarded(routine, [&] { global("print")(message.c_str()); });
+    const bool printed = guarded(routine, [&] { builtin("print")(message.c_str()); });
     if (!printed) report_unraisable(routine);
     return printed;
 }
