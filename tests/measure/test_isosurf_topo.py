@@ -259,6 +259,37 @@ def test_flaws_that_only_print(capsys, monkeypatch, index, change, message, rout
     assert MODULE + routine in capsys.readouterr().err
 
 
+def test_the_tolerance_is_numpy_spacing_of_one_at_import(random, tmp_path, monkeypatch):
+    volume, tables, mesh = noise(random, (9, 9, 9)), tmp_path / "t.npz", tmp_path / "mesh.npz"
+    np.savez(tables, volume=volume, **TABLES)
+    source = f"""
+        import numpy as np
+        spacing, asked = np.spacing, []
+        np.spacing = lambda x: asked.append(x) or spacing(x) * 2.0**44
+        from vexilon.measure._isosurf_topo import LutProvider, marching_cubes
+        np.spacing = None
+        tables = dict(np.load({str(tables)!r}))
+        volume = tables.pop("volume")
+        np.savez({str(mesh)!r}, *marching_cubes(volume, 0, LutProvider(**tables)))
+        print(asked)
+    """
+    assert run_python(source) == "[1.0]\n"
+    failure = run_python("""
+        import sys
+        import numpy as np
+        np.spacing = None
+        try:
+            import vexilon.measure._isosurf_topo
+        except TypeError as error:
+            print(error, "vexilon.measure._isosurf_topo" in sys.modules)
+    """)
+    assert failure == "'NoneType' object is not callable False\n"
+    monkeypatch.setitem(globals(), "EPSILON", 2.0**-8)
+    with np.errstate(all="ignore"):
+        expected = reference_mesh(volume, 0)
+    assert_same_mesh([np.load(mesh)[f"arr_{k}"] for k in range(4)], expected)
+
+
 def test_printing_cannot_pull_the_tables_or_the_cell_away(random, monkeypatch):
     luts = LutProvider(**{**TABLES, **changed("SUBCONFIG13", 0, -1)})
     volume = checkerboard(random, (6, 6, 6))
