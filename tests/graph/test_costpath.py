@@ -349,16 +349,35 @@ def test_make_offsets(d):
         assert all(offset.dtype == np.int64 for offset in offsets)
 
 
+def edge_maps_in_numpy(shape, offsets):
+    """The face distances by whole-array operations on the grid of coordinates."""
+    grid = np.indices(shape, dtype=np.int64)
+    pos, neg = np.reshape(shape, (-1,) + (1,) * len(shape)) - grid, -1 - grid
+    offsets = np.asarray(offsets)
+    maxes, mins = offsets.max(axis=0), offsets.min(axis=0)
+    for up, down, high, low in zip(pos, neg, maxes, mins):
+        up[up > high] = 0
+        down[down < low] = 0
+    return pos.astype(np.int8), neg.astype(np.int8)
+
+
 @pytest.mark.parametrize("shape", [(200,), (5, 3), (2, 1, 4)])
 def test_edge_maps(random, shape):
-    grid = np.indices(shape).T
-    for low, high in ((-3, 4), (0, 3), (-128, -127), (127, 128)):
-        offsets = random.randint(low, high, (3, len(shape)))
+    ndim = len(shape)
+    tables = [
+        random.randint(low, high, (3, ndim))
+        for low, high in ((-3, 4), (0, 3), (-128, -127), (127, 128))
+    ]
+    # Fewer or more columns than axes, fractions, and distances that wrap in 8 bits.
+    tables += [[[2] * (ndim - 1)], [[1] * (ndim + 1)], [[-1.5] * ndim, [0.5] * ndim]]
+    tables += [[[300] * ndim, [-200] * ndim]]
+    for offsets in tables:
         pos, neg = _costpath._offset_edge_map(shape, offsets)
-        up, down = shape - grid, -1 - grid
-        assert_same_bits(pos.T, np.where(up <= offsets.max(0), up, 0).astype(np.int8))
-        assert_same_bits(neg.T, np.where(down >= offsets.min(0), down, 0).astype(np.int8))
-    edges = np.where(up == 1, 1, -1 * (grid == 0)).astype(np.int8)
+        expected_pos, expected_neg = edge_maps_in_numpy(shape, offsets)
+        assert_same_bits(pos, expected_pos)
+        assert_same_bits(neg, expected_neg)
+    grid = np.indices(shape).T
+    edges = np.where(shape - grid == 1, 1, -1 * (grid == 0)).astype(np.int8)
     assert_same_bits(_costpath._get_edge_map(shape), np.moveaxis(edges.T, 0, -1))
 
 
@@ -373,18 +392,30 @@ def test_flat_indices():
 
 
 @pytest.mark.parametrize(
-    "function, arguments, error",
+    "function, arguments, error, text",
     [
-        ("make_offsets", (2.0, True), TypeError),
-        ("make_offsets", (50, True), MemoryError),
-        ("_offset_edge_map", ((3, 4), []), ValueError),
-        ("_offset_edge_map", ((3, 4), [1, 0]), TypeError),
-        ("_get_edge_map", ([3, 4],), TypeError),
-        ("_get_edge_map", ((3, 0),), IndexError),
-        ("_unravel_index_fortran", ([1], (0, 2)), ValueError),
-        ("_ravel_index_fortran", ([(1,)], (2, 2)), ValueError),
+        ("make_offsets", (2.0, True), TypeError, "can't multiply sequence by non-int of type"),
+        ("make_offsets", (32, True), MemoryError, "Unable to allocate"),
+        ("make_offsets", (65, False), ValueError, "maximum supported dimension for an ndarray"),
+        (
+            "_offset_edge_map",
+            ((3, 4), []),
+            ValueError,
+            "zero-size array to reduction operation maximum which has no identity",
+        ),
+        ("_offset_edge_map", ((3, 4), [1, 0]), TypeError, "'numpy.int64' object is not iterable"),
+        ("_offset_edge_map", ((3, -4), []), ValueError, "negative dimensions are not allowed"),
+        ("_get_edge_map", ([3, 4],), TypeError, 'can only concatenate list (not "tuple") to list'),
+        ("_get_edge_map", ((3, 0),), IndexError, "index 0 is out of bounds for axis 1 with size 0"),
+        ("_unravel_index_fortran", ([1], (0, 2)), ValueError, "the shape has no elements"),
+        (
+            "_ravel_index_fortran",
+            ([(1,)], (2, 2)),
+            ValueError,
+            "indices must have one component per dimension",
+        ),
     ],
 )
-def test_function_errors(function, arguments, error):
-    with raises(error):
+def test_function_errors(function, arguments, error, text):
+    with raises(error, text):
         getattr(_costpath, function)(*arguments)

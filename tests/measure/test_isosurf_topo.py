@@ -247,6 +247,8 @@ def lone_cube(index):
 )
 def test_flaws_that_only_print(capsys, monkeypatch, index, change, message, routine, triangles):
     luts = LutProvider(**{**TABLES, **change})
+    # The built-in, whatever the module's globals hold.
+    monkeypatch.setattr(sys.modules[marching_cubes.__module__], "print", None, raising=False)
     assert len(marching_cubes(lone_cube(index), 0, luts)[1]) == 3 * triangles[0]
     assert capsys.readouterr().out == message + "\n"
 
@@ -255,6 +257,37 @@ def test_flaws_that_only_print(capsys, monkeypatch, index, change, message, rout
     monkeypatch.setattr(builtins, "print", None)
     assert len(marching_cubes(lone_cube(index), 0, luts)[1]) == 3 * triangles[1]
     assert MODULE + routine in capsys.readouterr().err
+
+
+def test_the_tolerance_is_numpy_spacing_of_one_at_import(random, tmp_path, monkeypatch):
+    volume, tables, mesh = noise(random, (9, 9, 9)), tmp_path / "t.npz", tmp_path / "mesh.npz"
+    np.savez(tables, volume=volume, **TABLES)
+    source = f"""
+        import numpy as np
+        spacing, asked = np.spacing, []
+        np.spacing = lambda x: asked.append(x) or spacing(x) * 2.0**44
+        from vexilon.measure._isosurf_topo import LutProvider, marching_cubes
+        np.spacing = None
+        tables = dict(np.load({str(tables)!r}))
+        volume = tables.pop("volume")
+        np.savez({str(mesh)!r}, *marching_cubes(volume, 0, LutProvider(**tables)))
+        print(asked)
+    """
+    assert run_python(source) == "[1.0]\n"
+    failure = run_python("""
+        import sys
+        import numpy as np
+        np.spacing = None
+        try:
+            import vexilon.measure._isosurf_topo
+        except TypeError as error:
+            print(error, "vexilon.measure._isosurf_topo" in sys.modules)
+    """)
+    assert failure == "'NoneType' object is not callable False\n"
+    monkeypatch.setitem(globals(), "EPSILON", 2.0**-8)
+    with np.errstate(all="ignore"):
+        expected = reference_mesh(volume, 0)
+    assert_same_mesh([np.load(mesh)[f"arr_{k}"] for k in range(4)], expected)
 
 
 def test_printing_cannot_pull_the_tables_or_the_cell_away(random, monkeypatch):
@@ -374,6 +407,7 @@ def test_a_chain_of_merges_leaves_faces_where_they_were():
 
 
 POINTS = np.eye(3, dtype=np.float32)
+FOUR_POINTS = np.float32([(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)])
 
 
 @pytest.mark.parametrize(
@@ -383,12 +417,23 @@ POINTS = np.eye(3, dtype=np.float32)
         ([np.eye(3), None], TypeError, "has no len()"),
         ([POINTS[:, :2], np.int32([(0, 1, 2)])], ValueError, "three columns"),
         ([POINTS, np.int32([(0, 1)])], ValueError, "three columns"),
-        ([POINTS, np.int32([(0, 1, 3)])], IndexError, ""),
-        ([POINTS, np.int32([(0, 1, -1)])], IndexError, ""),
-        ([POINTS, np.int32([(0, 1, 2, -4)])], IndexError, ""),
+        ([POINTS, np.int32([(0, 1, 3)])], IndexError, "a face names a vertex that does not exist"),
+        ([POINTS, np.int32([(0, 1, -1)])], IndexError, "a face names a vertex that does not exist"),
+        # Beyond the third column, NumPy's indexing renumbers the kept faces.
+        ([POINTS, np.int32([(0, 1, 2, -4)])], IndexError, "index -4 is out of bounds for axis 0"),
+        (
+            [FOUR_POINTS, np.int32([(0, 1, 2, 1), (0, 1, 3, 9), (0, 1, 2, 7)])],
+            IndexError,
+            "index 9 is out of bounds for axis 0 with size 4",
+        ),
         ([POINTS, np.int32([(0, 1, 2)]), np.zeros(2)], IndexError, ""),
     ],
 )
 def test_degenerate_face_errors(arguments, kind, text):
     with raises(kind, text):
         remove_degenerate_faces(*arguments)
+
+
+def test_the_columns_after_the_third_of_a_dropped_face_are_not_read():
+    faces = np.int32([(0, 3, 3, 9), (0, 1, 2, 3)])
+    assert remove_degenerate_faces(FOUR_POINTS, faces)[1].tolist() == [[0, 1, 2, 3]]

@@ -1,3 +1,5 @@
+import itertools
+
 import numpy as np
 import pytest
 from scipy import ndimage
@@ -58,6 +60,73 @@ def test_slic_matches_numpy(random, fixed_grid, channels, slic_zero, passes):
         expected = slic_by_numpy(image, expected_centres, *arguments)
     assert_same_bits(slic(image, centres, *arguments), expected)
     assert_same_bits(centres, expected_centres)
+
+
+def slic_in_order(image, centres, step, passes, spacing, slic_zero):
+    """The passes one voxel at a time, each value read from its array at the moment it is used."""
+    shape, (count, features) = image.shape[:3], centres.shape
+    weight = 1 / float(np.float32(step) * np.float32(step))
+    labels, scales = np.zeros(shape, np.intp), np.ones(count)
+
+    def colour(voxel, k):
+        terms = [image[voxel][c - 3] - centres[k, c] for c in range(3, features)]
+        return sum((term * term for term in terms), 0.0)
+
+    def window(k):
+        def axis(centre, step, extent):
+            low, high = centre - 2 * step, centre + 2 * step + 1
+            return range(0) if centre != centre else range(max(int(low), 0), int(min(high, extent)))
+
+        return itertools.product(*map(axis, centres[k, :3], STEPS, shape))
+
+    for _ in range(passes):
+        best, changed = np.full(shape, np.finfo(float).max), False
+        for k in range(count):
+            centre = centres[k, :3].copy()
+            for voxel in window(k):
+                d = (centre - voxel) * spacing[:3]
+                distance = (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * weight
+                distance += colour(voxel, k) / scales[k] if slic_zero else colour(voxel, k)
+                if distance < best[voxel]:
+                    labels[voxel], best[voxel], changed = k, distance, True
+        if not changed:
+            break
+        members = np.zeros(count, np.intp)
+        centres[...] = 0
+        for voxel in np.ndindex(shape):
+            k = labels[voxel]
+            members[k] += 1
+            centres[k, :3] += voxel
+            for c in range(3, features):
+                centres[k, c] += image[voxel][c - 3]
+        for k, c in np.ndindex(centres.shape):
+            centres[k, c] /= members[k]
+        for voxel in np.ndindex(shape) if slic_zero else ():
+            scales[labels[voxel]] = max(scales[labels[voxel]], colour(voxel, labels[voxel]))
+    return labels
+
+
+@pytest.mark.parametrize("slic_zero", [False, True])
+@pytest.mark.parametrize(
+    "channels, image_at, centres_at", [(1, 0, 0), (1, 0, 100), (3, 20, 0), (2, 40, 60), (3, 0, 126)]
+)
+def test_centres_that_share_the_image_memory_change_it_as_they_move(
+    random, fixed_grid, slic_zero, channels, image_at, centres_at
+):
+    shape, size = (2, 3, 7, 3), 5 * (3 + channels)
+
+    def views(memory):
+        image = memory[image_at : image_at + np.prod(shape)].reshape(shape)
+        return image, memory[centres_at : centres_at + size].reshape(5, -1)
+
+    memory = random.randint(0, 8, 200) / 3
+    image, centres = views(memory)
+    centres[:, :3] = random.uniform(0, shape[:3], (5, 3))
+    expected_memory, arguments = memory.copy(), (1.5, 4, np.array([1, 0.5, 1.5]), slic_zero)
+    with np.errstate(all="ignore"):
+        expected = slic_in_order(*views(expected_memory), *arguments)
+    assert_same_bits(slic(image, centres, *arguments), expected)
+    assert_same_bits(memory, expected_memory)
 
 
 @pytest.mark.parametrize("value, step", [(np.nan, 1), (0, 0)])

@@ -163,6 +163,7 @@ def test_ellipse_defaults():
     "function, args, kind, text",
     [
         (_hough_line, (DOT, np.array([np.inf])), ValueError, "finite"),
+        (_hough_line, (DOT, None), TypeError, "NoneType which has no callable cos method"),
         (_hough_line, (np.ones(3), THETA), ValueError, "2D"),
         (_hough_line, (np.ones((2, 2, 2)), THETA), ValueError, "too many values to unpack"),
         (_hough_line, (np.broadcast_to(False, (1, 2**30)), THETA), ValueError, "too large"),

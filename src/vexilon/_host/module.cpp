@@ -39,12 +39,6 @@ Ref create_module() {
     return module;
 }
 
-Ref builtin(const char* name) {
-    PyObject* value = PyDict_GetItemString(state.builtins, name);
-    if (value == nullptr) raise(PyExc_NameError, "name '%U' is not defined", Ref(name).get());
-    return Ref::borrow(value);
-}
-
 /// Enters a module in `sys.modules` while it starts. A failed start-up is withdrawn again, or the
 /// next import would succeed with half a module.
 class Registration {
@@ -84,6 +78,12 @@ void run_start_up(const Ref& object, bool is_main, void (*body)(const Module&)) 
 }  // namespace
 
 const char* module_name() noexcept { return state.name; }
+
+Ref builtin(const char* name) {
+    PyObject* value = PyDict_GetItemString(state.builtins, name);
+    if (value == nullptr) raise(PyExc_NameError, "name '%U' is not defined", Ref(name).get());
+    return Ref::borrow(value);
+}
 
 Ref global(const char* name) {
     PyObject* value = PyDict_GetItemString(state.globals, name);

@@ -19,6 +19,9 @@ const char* module_name() noexcept;
 /// What `name` means in the module at this moment: a global, or else a built-in.
 Ref global(const char* name);
 
+/// The built-in of that name at this moment, whatever the module's globals hold.
+Ref builtin(const char* name);
+
 /// NumPy's array type, once Module::check_numpy_types has run.
 PyTypeObject& ndarray_type();
 

@@ -11,10 +11,8 @@ using namespace host;
 
 namespace {
 
-/// No array of any NumPy release has more.
-constexpr Index max_dimensions = 64;
-
 Ref to_tuple(const Ref& iterable) { return builtin_type(PyTuple_Type)(iterable); }
+Ref to_list(const Ref& iterable) { return builtin_type(PyList_Type)(iterable); }
 
 std::vector<Index> to_indices(const Ref& iterable) {
     std::vector<Index> indices;
@@ -27,11 +25,20 @@ Ref edge_zeros(const Ref& shape) {
 }
 
 /// Sets the hyperplane of `grid` that lies at `position` along `axis`.
-void fill_plane(const Ref& grid, Index axis, Index position, Index value) {
+void fill_plane(const Ref& grid, Index axis, Index position, const Ref& value) {
     const Ref key = make_list();
     for (Index before = 0; before < axis; ++before) append(key, slice());
     append(key, position);
     grid.set_item(to_tuple(key), value);
+}
+
+/// Sets the hyperplanes of the zeros `map[axis]` across `axis` to `distances` by position, narrowed
+/// as NumPy narrows. Most are 0 and stay untouched.
+void fill_planes(const Ref& map, Index axis, const Ref& distances) {
+    const Ref narrowed = distances.attr("astype")(global("EDGE_D")), channel = map[axis];
+    for (const Ref& position : np("flatnonzero")(narrowed)) {
+        fill_plane(channel, axis, to_index(position), narrowed[position]);
+    }
 }
 
 /// The steps to all 3^d - 1 neighbours, in lexicographic order.
@@ -91,7 +98,7 @@ void require_offset_columns(Index columns, Index ndim) {
 }
 
 Ref get_edge_map(const Call& call) {
-    const Ref shape = call.instance_or_none("shape", PyTuple_Type);
+    const Ref shape = call["shape"];  // a list fails where it would be extended by a tuple
     const Index ndim = shape.size();
     Ref edges = edge_zeros(shape + make_tuple({ndim}));
     for (Index axis = 0; axis < ndim; ++axis) {
@@ -108,34 +115,32 @@ Ref offset_edge_map(const Call& call) {
     const Ref map_shape = make_tuple({ndim}) + shape;
     const Ref pos_edge_map = edge_zeros(map_shape), neg_edge_map = edge_zeros(map_shape);
 
-    const Ref table = to_offset_table(call["offsets"], np("int8"));
-    require(table.size() > 0, PyExc_ValueError, "there must be at least one offset");
-    require(to_index(table.attr("ndim")) == 2, PyExc_TypeError, "offsets must form a 2-D table");
-    const StridedArray<const OFFSET_T, 2> offsets(table);
-    require_offset_columns(offsets.extent(1), ndim);
-
+    // NumPy reduces and compares, so that offsets of any kind pass or fail as they do there.
+    const Ref table = np("asarray")(call["offsets"]);
+    const Ref maxes = to_list(table.attr("max").call({}, {{"axis", 0}}));
+    const Ref mins = to_list(table.attr("min").call({}, {{"axis", 0}}));
+    const Index paired = std::min(ndim, maxes.size());  // the axes after those keep every distance
     for (Index axis = 0; axis < ndim; ++axis) {
-        Index up = 0, down = 0;
-        for (Index row = 0; row < offsets.extent(0); ++row) {
-            up = std::max<Index>(up, offsets(row, axis));
-            down = std::max<Index>(down, -offsets(row, axis));
+        const Ref extent = shape[axis];
+        const Ref position = np("arange").call({extent}, {{"dtype", np("int64")}});
+        const Ref up = extent - position, down = Ref(-1) - position;
+        if (axis < paired) {
+            up.set_item(up.comparison(Py_GT, maxes[axis]), 0);
+            down.set_item(down.comparison(Py_LT, mins[axis]), 0);
         }
-        const Index extent = to_index(shape[axis]);
-        for (Index step = 1; step <= std::min(up, extent); ++step) {
-            fill_plane(pos_edge_map[axis], axis, extent - step, step);
-        }
-        for (Index step = 1; step <= std::min(down, extent); ++step) {
-            fill_plane(neg_edge_map[axis], axis, step - 1, -step);
-        }
+        fill_planes(pos_edge_map, axis, up);
+        fill_planes(neg_edge_map, axis, down);
     }
     return make_tuple({pos_edge_map, neg_edge_map});
 }
 
 Ref make_offsets(const Call& call) {
-    const Index d = std::max<Index>(call.index("d"), 0);
-    require(d <= max_dimensions, PyExc_ValueError, "d must not exceed %zd", max_dimensions);
+    // The block of 3^d cells is made first, so that a `d` too large fails as it does in NumPy.
+    const Ref block = make_tuple({3}) * call["d"];
+    np("empty").call({block}, {{"dtype", np("uint8")}});
+    const Index d = block.size();
     const Ref table = call.flag("fully_connected") ? block_offsets(d) : face_offsets(d);
-    return builtin_type(PyList_Type)(table);
+    return to_list(table);
 }
 
 Ref unravel_index_fortran(const Call& call) {

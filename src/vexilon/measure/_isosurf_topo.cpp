@@ -196,7 +196,7 @@ Ref remove_degenerate_faces(const Call& call) {
 }
 
 bool print_message(const char* routine, const std::string& message) {
-    const bool printed = guarded(routine, [&] { global("print")(message.c_str()); });
+    const bool printed = guarded(routine, [&] { builtin("print")(message.c_str()); });
     if (!printed) report_unraisable(routine);
     return printed;
 }
@@ -265,6 +265,7 @@ VEXILON_MODULE("vexilon.measure", _isosurf_topo, module) {
                                  .add_to(module));
     module.check_numpy_types();
     module.import_numpy();
+    EPSILON = to_real(np("spacing")(1.0));
     module.def<remove_degenerate_faces>("remove_degenerate_faces(vertices, faces, *arrays)",
                                         remove_degenerate_faces_doc);
     module.def<marching_cubes>("marching_cubes(im, isovalue, luts, st=1, classic=0)",

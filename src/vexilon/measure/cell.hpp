@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -12,8 +11,9 @@
 
 namespace vexilon::measure {
 
-/// An absolute tolerance, whatever the scale of the volume: the spacing of 1.0.
-inline constexpr double EPSILON = std::numeric_limits<double>::epsilon();
+/// An absolute tolerance, whatever the scale of the volume: NumPy's spacing of 1.0, which the
+/// module sets once, when it is imported.
+inline double EPSILON = 0;
 
 struct Vertex {
     std::array<float, 3> position;     // (x, y, z)

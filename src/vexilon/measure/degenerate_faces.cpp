@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 
 namespace vexilon::measure {
 namespace {
@@ -11,6 +12,15 @@ Index checked_vertex(Index vertex, Index count) {
     if (vertex < 0 || vertex >= count) [[unlikely]]
         throw std::out_of_range("a face names a vertex that does not exist");
     return vertex;
+}
+
+/// The vertex that NumPy's indexing finds for `vertex`, which counts from the end if negative.
+Index indexed_vertex(Index vertex, Index count) {
+    const Index index = vertex < 0 ? vertex + count : vertex;
+    if (index < 0 || index >= count) [[unlikely]]
+        throw std::out_of_range("index " + std::to_string(vertex) +
+                                " is out of bounds for axis 0 with size " + std::to_string(count));
+    return index;
 }
 
 }  // namespace
@@ -54,10 +64,7 @@ void renumber_faces(const MeshCleaning& cleaning, StridedView<const std::int32_t
     Index* next = out.data();
     for (const Index face : cleaning.kept_faces) {
         for (Index column = 0; column < faces.extent(1); ++column) {
-            // Beyond the third column an index may count from the end, as in NumPy.
-            const Index vertex = faces(face, column);
-            *next++ =
-                cleaning.new_indices[checked_vertex(vertex < 0 ? vertex + count : vertex, count)];
+            *next++ = cleaning.new_indices[indexed_vertex(faces(face, column), count)];
         }
     }
 }

@@ -18,7 +18,9 @@ struct MeshCleaning {
 MeshCleaning find_degenerate_faces(StridedView<const float, 2> vertices,
                                    StridedView<const std::int32_t, 2> faces);
 
-/// Fills `out` with the kept rows of `faces`, renumbered.
+/// Fills `out` with the kept rows of `faces`, renumbered. An index that names no vertex, which only
+/// the columns after the third can hold, throws std::out_of_range with the text of NumPy's
+/// indexing.
 void renumber_faces(const MeshCleaning& cleaning, StridedView<const std::int32_t, 2> faces,
                     View<Index, 2> out);
 

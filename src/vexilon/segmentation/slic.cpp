@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -56,11 +57,19 @@ private:
     Index first_;
 };
 
+/// Whether the centres lie in the image's memory, where each move of theirs changes the image.
+bool share_memory(View<const double, 4> image, View<const double, 2> centres) {
+    const std::less<> below;
+    return below(centres.data(), image.data() + image.size()) &&
+           below(image.data(), centres.data() + centres.size());
+}
+
 class Clustering {
 public:
     Clustering(View<const double, 4> image, View<double, 2> centres, const SlicOptions& options,
                View<Index, 3> labels)
         : options_(options),
+          image_(image),
           centres_(centres),
           labels_(labels),
           channels_(centres.extent(1) - position_features),
@@ -68,13 +77,9 @@ public:
           members_(centres.extent(0)),
           max_dist_color_(centres.extent(0), 1),
           dx_squared_(labels.extent(2)),
-          colour_(labels.extent(2)) {
-        // One row for each channel lets the loops run along the columns.
-        for (Index c = 0; c < channels_; ++c) {
-            double* values = rows_.channel(c);
-            for (Index voxel = 0; voxel < labels.size(); ++voxel)
-                values[voxel] = image.data()[voxel * image.extent(3) + c];
-        }
+          colour_(labels.extent(2)),
+          in_image_(share_memory(image, centres)) {
+        copy_channels();
     }
 
     /// False if later passes can change nothing.
@@ -86,7 +91,12 @@ public:
         if (std::ranges::all_of(distances, [](double d) { return d == unreached; })) return false;
 
         const std::vector<double> before(centres_.begin(), centres_.end());
-        move_centres();
+        if (in_image_) {
+            move_centres_in_order();
+            copy_channels();
+        } else {
+            move_centres();
+        }
         const bool rescaled = options_.slic_zero && raise_colour_scales();
         return rescaled ||
                std::memcmp(before.data(), centres_.data(), before.size() * sizeof(double)) != 0;
@@ -94,6 +104,15 @@ public:
 
 private:
     static constexpr Index any_channels = -1;
+
+    /// One row for each channel lets the loops run along the columns.
+    void copy_channels() {
+        for (Index c = 0; c < channels_; ++c) {
+            double* values = rows_.channel(c);
+            for (Index voxel = 0; voxel < labels_.size(); ++voxel)
+                values[voxel] = image_.data()[voxel * image_.extent(3) + c];
+        }
+    }
 
     /// Gives each voxel to the first of its nearest centres.
     void claim_voxels() {
@@ -212,6 +231,34 @@ private:
                                       sum);
             }
         });
+        take_means();
+    }
+
+    /// The same, voxel by voxel and straight from the image, for centres in the image's memory:
+    /// each sum then reads what the sums before it wrote.
+    void move_centres_in_order() {
+        std::ranges::fill(centres_, 0);
+        std::ranges::fill(members_, 0);
+        const auto [depth, height, width] = labels_.shape();
+        const double* values = image_.data();
+        for (Index z = 0, voxel = 0; z < depth; ++z) {
+            for (Index y = 0; y < height; ++y) {
+                for (Index x = 0; x < width; ++x, ++voxel) {
+                    const Index k = labels_.data()[voxel];
+                    double* centre = centres_[k].data();
+                    ++members_[k];
+                    centre[0] += static_cast<double>(z);
+                    centre[1] += static_cast<double>(y);
+                    centre[2] += static_cast<double>(x);
+                    for (Index c = 0; c < channels_; ++c)
+                        centre[position_features + c] += values[voxel * image_.extent(3) + c];
+                }
+            }
+        }
+        take_means();
+    }
+
+    void take_means() {
         for (Index k = 0; k < centres_.extent(0); ++k) {
             for (double& feature : centres_[k]) feature /= static_cast<double>(members_[k]);
         }
@@ -229,6 +276,7 @@ private:
     }
 
     SlicOptions options_;
+    View<const double, 4> image_;
     View<double, 2> centres_;
     View<Index, 3> labels_;
     Index channels_;
@@ -236,6 +284,7 @@ private:
     std::vector<Index> members_;
     std::vector<double> max_dist_color_;
     std::vector<double> dx_squared_, colour_;  // along the run at hand
+    bool in_image_;
 };
 
 }  // namespace

@@ -20,7 +20,8 @@ struct SlicOptions {
 };
 
 /// Assigns voxels to centres and moves the centres to their means, in turn. `labels` holds zeros.
-/// A centre that is left without voxels becomes NaN.
+/// A centre that is left without voxels becomes NaN. Centres that lie in the image's memory write
+/// into the image as they move, and each pass reads it as it then is.
 void cluster(View<const double, 4> image, View<double, 2> centres, const SlicOptions& options,
              View<Index, 3> labels);
 

@@ -94,7 +94,8 @@ distances : 1-D float64 array
 
 Ref hough_line(const Call& call) {
     for (const char* name : {"img", "theta"}) call.ndarray_or_none(name);
-    const auto theta = call.strided<const double, 1>("theta");
+    // None, as an empty buffer, leaves it to NumPy's cosine to refuse.
+    const auto theta = call.strided<const double, 1>("theta", {.or_none = true});
     const Ref image = call.not_none("img");
 
     const Shape<2> shape = leading_shape(image);
