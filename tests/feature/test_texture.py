@@ -88,6 +88,12 @@ def test_co_occurrence_arguments():
         _glcm_loop(image / 2, one, one, 2, None)
     with raises(ValueError, "read-only"):
         _glcm_loop(read_only(image), one, one, 0, None)
+    but_image = dict(distances=one, angles=one, levels=2, out=None)
+    for args, keywords, given in [((), {}, 0), ((), but_image, 0), ((image, one, one), {}, 3)]:
+        with raises(
+            TypeError, f"_glcm_loop() takes exactly 5 positional arguments ({given} given)"
+        ):
+            _glcm_loop(*args, **keywords)
 
 
 def circle_samples(image, points, radius):
