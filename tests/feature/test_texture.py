@@ -88,6 +88,12 @@ def test_co_occurrence_arguments():
         _glcm_loop(image / 2, one, one, 2, None)
     with raises(ValueError, "read-only"):
         _glcm_loop(read_only(image), one, one, 0, None)
+    but_image = dict(distances=one, angles=one, levels=2, out=None)
+    for args, keywords, given in [((), {}, 0), ((), but_image, 0), ((image, one, one), {}, 3)]:
+        with raises(
+            TypeError, f"_glcm_loop() takes exactly 5 positional arguments ({given} given)"
+        ):
+            _glcm_loop(*args, **keywords)
 
 
 def circle_samples(image, points, radius):
@@ -145,6 +151,9 @@ def test_degenerate_circles():
     image = np.ones((2, 2))
     for method, code in zip("DRUNV", [0, 0, 0, 0, np.nan]):
         assert_same_bits(_local_binary_pattern(image, 0, 1, ord(method)), image * code)
+    points = 2**21 + 1  # samples that all equal the pixel, as the radius is 0
+    for method, code in zip("UNV", [points, points * (points - 1) + 1, np.nan]):
+        assert_same_bits(_local_binary_pattern(image, points, 0, ord(method)), image * code)
     assert not _local_binary_pattern(image, 8, 3e38).any()
     assert _local_binary_pattern(None, 8, 1).shape == (0, 0)
 
@@ -154,7 +163,8 @@ def test_degenerate_circles():
     [
         ((32, 1), ValueError, "at most 31"),
         ((32, 1, ord("R")), ValueError, "at most 31"),
-        ((2**31 - 1, 1, ord("U")), ValueError, "at most"),
+        ((2**31 - 1, 1, ord("U")), MemoryError, ""),  # five arrays of P doubles at once
+        ((2**31 - 1, 1, ord("V")), MemoryError, ""),
         ((-1, 1), ValueError, "negative dimensions"),
         ((8, np.nan), ValueError, "finite"),
         ((8, 1e300), ValueError, "finite"),

@@ -121,6 +121,13 @@ def test_errors_change_nothing(method, arguments, kind, text):
     assert (heap.values(), heap.cross_references()) == ([5], [-1, -1, -1, 0])
 
 
+def test_capacities_are_taken_as_integers():
+    assert (BinaryHeap(2.5).levels, FastUpdateBinaryHeap(9.7).max_reference) == (1, 8)
+    for heap_class in (BinaryHeap, FastUpdateBinaryHeap):
+        with raises(TypeError, "an integer is required"):
+            heap_class("a")
+
+
 def test_impossible_heaps_and_values():
     class Finalised(FastUpdateBinaryHeap):
         def __del__(self):

@@ -4,7 +4,7 @@ from scipy import ndimage
 from vexilon.morphology._morph_rebuild import reconstruction_loop
 
 from rank_lists import rank_list
-from support import raises
+from support import assert_same_bits, raises
 
 
 @pytest.mark.parametrize("levels", [3, 1000])
@@ -33,6 +33,20 @@ def test_the_last_neighbour_raised_comes_first():
     assert arguments["anext"][[7, 8]].tolist() == [8, 6]
 
 
+def relinked(arguments, changes):
+    """The arguments with some of their entries replaced: {"anext": {6: 21}} and the like."""
+    arguments = {name: np.copy(value) for name, value in arguments.items()}
+    for name, change in changes.items():
+        if isinstance(change, dict):
+            arguments[name][list(change)] = list(change.values())
+        else:
+            arguments[name] = change
+    return arguments
+
+
+SHARED_LINKS = np.full(18, -1, np.int32)
+
+
 @pytest.mark.parametrize(
     "changes, kind, text",
     [
@@ -43,8 +57,41 @@ def test_the_last_neighbour_raised_comes_first():
         ({"astrides": np.int32([5])}, IndexError, "neighbour"),
         ({"astrides": None}, TypeError, "must not be None"),
         ({"aranks": [0]}, TypeError, "incorrect type (expected numpy.ndarray, got list)"),
+        ({"aprev": SHARED_LINKS, "anext": SHARED_LINKS}, ValueError, "must not share memory"),
     ],
 )
 def test_bad_input(changes, kind, text):
     with raises(kind, text):
         reconstruction_loop(**{**rank_list([[1]], [[2]]), **changes})
+
+
+# The list runs 23, 22, 21 (the mask), 7, 8, 6 (the seed), and then the zeros of both. Pixel 7
+# raises 6 and 8 before the walk meets what it refuses.
+@pytest.mark.parametrize(
+    "changes, kind, text",
+    [
+        ({"astrides": np.int32([-1, 1, 100])}, IndexError, "neighbour outside the image"),
+        ({"anext": {6: 21}}, ValueError, "the list is circular"),
+        (
+            {"current_idx": 8, "aprev": {8: -1, 23: 8, 6: 7}, "anext": {8: 23, 7: 6}},
+            ValueError,
+            "the list is not in rank order",
+        ),
+    ],
+)
+def test_the_walk_refuses_before_it_writes(changes, kind, text):
+    arguments = relinked(rank_list([[1, 2, 1]], [[2, 2, 2]]), changes)
+    before = relinked(arguments, {})
+    with raises(kind, text):
+        reconstruction_loop(**arguments)
+    for name, value in before.items():
+        assert_same_bits(arguments[name], value)
+
+
+def test_neighbours_outside_count_only_where_the_walk_goes():
+    # Every seed is 0, so the walk ends at the first, although the mask would let seeds rise.
+    arguments = relinked(rank_list([[0, 0]], [[2, 2]]), {"astrides": np.int32([100])})
+    before = relinked(arguments, {})
+    reconstruction_loop(**arguments)
+    for name, value in before.items():
+        assert_same_bits(arguments[name], value)

@@ -71,7 +71,7 @@ def test_matches_a_plain_flood(random, levels, compactness, wsl):
         assert_same_bits(labels, expected)
 
 
-def flood_line(labels, **changes):
+def line_arguments(labels, **changes):
     output = np.int32([0, *labels, 0])
     arguments = dict(
         image=np.zeros(len(output)),
@@ -83,8 +83,13 @@ def flood_line(labels, **changes):
         output=output,
         wsl=True,
     )
-    watershed_raveled(**{**arguments, **changes})
-    return output[1:-1].tolist()
+    return {**arguments, **changes}
+
+
+def flood_line(labels, **changes):
+    arguments = line_arguments(labels, **changes)
+    watershed_raveled(**arguments)
+    return arguments["output"][1:-1].tolist()
 
 
 @pytest.mark.parametrize(
@@ -97,10 +102,22 @@ def flood_line(labels, **changes):
         ([0, 0, 7], {"marker_locations": np.int32([-2])}, [7, 7, 7]),
         ([0, 7], {"marker_locations": None, "image": None}, [0, 7]),
         ([0, 7], {"structure": None, "mask": None}, [0, 7]),
+        # From the first pixel, index -1 reaches the last, whose neighbours -2 and 0 are inside.
+        ([0, 7, 0, 0], {"mask": np.int8([1, 1, 1, 0, 0, 1])}, [7, 7, 0, 0]),
+        ([7, 0, 0], {"mask": np.int8([0, 1, 1, 0, 1])}, [7, 7, 0]),  # an open end never reached
     ],
 )
 def test_along_a_line(labels, changes, expected):
     assert flood_line(labels, **changes) == expected
+
+
+def seven_pixels(output, markers, image=(0,) * 7, mask=(0, 1, 1, 1, 1, 1, 0)):
+    return dict(
+        output=np.int32(output),
+        marker_locations=np.int32(markers),
+        image=np.array(image, float),
+        mask=np.int8(mask),
+    )
 
 
 @pytest.mark.parametrize(
@@ -115,8 +132,19 @@ def test_along_a_line(labels, changes, expected):
         ({"strides": np.int32([0]), "compactness": 1}, ValueError, "strides"),
         ({"output": None}, TypeError, "'output' must not be None"),
         ({"wsl": 128}, OverflowError, "value too large to convert to npy_int8"),
+        # The flood would step outside the image, but only after it has labelled pixels.
+        (seven_pixels([0, 0, 0, 7, 0, 0, 0], [3], mask=[1] * 7), IndexError, "outside"),
+        (seven_pixels([0, 5, 0, 0, 0, 0, 7], [1, 6], image=range(7)), IndexError, "outside"),
+        (
+            seven_pixels([7, 5, 0, 0, 0, 0, 0], [1, -7], image=range(7, 0, -1)),
+            IndexError,
+            "outside",
+        ),
     ],
 )
-def test_bad_input(changes, kind, text):
+def test_bad_input_changes_nothing(changes, kind, text):
+    arguments = line_arguments([1, 0], **changes)
+    before = None if arguments["output"] is None else arguments["output"].copy()
     with raises(kind, text):
-        flood_line([1, 0], **changes)
+        watershed_raveled(**arguments)
+    assert_same_bits(arguments["output"], before)

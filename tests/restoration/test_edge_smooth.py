@@ -70,6 +70,7 @@ def test_bilateral_returns_a_constant_image_unchecked():
         ({"mode": "Edge"}, "specified.  Please use `constant`, `edge`, `wrap`, `symmetric`", None),
         ({"image": np.eye(2)[None, None]}, "dimensions (expected 3, got 4)", None),
         ({"bins": 0}, "bins", "_compute_color_lut"),
+        ({"bins": -3}, "negative dimensions are not allowed", "_compute_color_lut"),
         ({"bins": 2**62}, "bins", "_compute_color_lut"),
         ({"win_size": 0}, "win_size", "_compute_range_lut"),
         ({"win_size": 2**32}, "win_size", "_compute_range_lut"),

@@ -46,3 +46,12 @@ def test_degenerate_arguments():
     assert _mode_seekthon(image, 0, 9, False, 0).tolist() == [[0, 1], [2, 3]]
     with raises(ValueError, "NaN"):
         _mode_seekthon(image, np.nan, 1, False, 0)
+    assert_same_bits(
+        _mode_seekthon(image, 1, 9, False, np.int8(3)), _mode_seekthon(image, 1, 9, False, 3)
+    )
+    for seed, kind, text in [
+        (1.5, TypeError, "an integer is required"),
+        (2**31, OverflowError, "value too large to convert to int"),
+    ]:
+        with raises(kind, text):
+            _mode_seekthon(image, 1, 9, False, seed)

@@ -60,6 +60,12 @@ public:
         return to_integer<Int>((*this)[name], type_name);
     }
 
+    /// Through `__index__`, with the texts of `integer`: floats are refused.
+    template <std::integral Int>
+    Int whole(const char* name, const char* type_name = integer_name<Int>()) const {
+        return to_whole<Int>((*this)[name], type_name);
+    }
+
     template <std::floating_point Real = double>
     Real real(const char* name) const {
         return static_cast<Real>(to_real((*this)[name]));

@@ -45,6 +45,11 @@ Index to_index(const Ref& object) {
     return converted(PyLong_AsSsize_t(Ref::steal(PyNumber_Index(object.get())).get()));
 }
 
+Ref whole_number(const Ref& object) {
+    require(PyIndex_Check(object.get()) != 0, PyExc_TypeError, "an integer is required");
+    return Ref::steal(PyNumber_Index(object.get()));
+}
+
 double to_real(const Ref& object) { return converted(PyFloat_AsDouble(object.get())); }
 
 Ref python_int(const Ref& object) { return Ref::steal(PyNumber_Long(object.get())); }

@@ -54,4 +54,13 @@ Int to_integer(const Ref& object, const char* type_name = integer_name<Int>()) {
     }
 }
 
+/// `operator.index(object)`, but with TypeError "an integer is required" for an object without it.
+Ref whole_number(const Ref& object);
+
+/// Through `__index__`, with the texts of `to_integer`: floats are refused.
+template <std::integral Int>
+Int to_whole(const Ref& object, const char* type_name = integer_name<Int>()) {
+    return to_integer<Int>(whole_number(object), type_name);
+}
+
 }  // namespace vexilon::host

@@ -15,6 +15,7 @@ struct Family {
     std::vector<Selector> selectors;
     std::vector<Variant> variants;
     const char* doc;
+    MissingSelector missing;
 };
 
 /// Either one variant, with a body, or the function that chooses, with a table of them.
@@ -81,12 +82,14 @@ std::optional<ElementType> identify(const Family& family, std::size_t which, con
     return std::nullopt;
 }
 
-Ref find_argument(const Signature& signature, const char* name, PyObject* args,
-                  PyObject* keywords) {
-    const auto position = static_cast<Index>(signature.position(name));
+Ref find_argument(const Family& family, const char* name, PyObject* args, PyObject* keywords) {
+    const auto position = static_cast<Index>(family.signature.position(name));
     if (position < PyTuple_GET_SIZE(args)) return Ref::borrow(PyTuple_GET_ITEM(args, position));
 
     PyObject* value = keywords != nullptr ? PyDict_GetItemString(keywords, name) : nullptr;
+    if (value == nullptr && family.missing == MissingSelector::wrong_count) {
+        [[maybe_unused]] const Call binding(family.signature, args, keywords);  // which fails
+    }
     require(value != nullptr, PyExc_TypeError, "Expected at least %d arguments",
             static_cast<int>(position + 1));
     return Ref::borrow(value);
@@ -100,8 +103,7 @@ const Variant& choose(const Family& family, PyObject* args, PyObject* keywords) 
     bool any_identified = false;
     for (std::size_t which = 0; which < family.selectors.size(); ++which) {
         const char* name = family.selectors[which].parameter;
-        const auto element =
-            identify(family, which, find_argument(family.signature, name, args, keywords));
+        const auto element = identify(family, which, find_argument(family, name, args, keywords));
         if (!element) continue;
         any_identified = true;
         std::erase_if(candidates, [&](const Variant* v) { return v->elements[which] != *element; });
@@ -179,9 +181,9 @@ Ref make_function(Function function) {
 }  // namespace
 
 void def_variants(const Module& module, std::string_view signature, std::vector<Selector> selectors,
-                  std::vector<Variant> variants, const char* doc) {
+                  std::vector<Variant> variants, const char* doc, MissingSelector missing) {
     const auto family = std::make_shared<const Family>(
-        Family{Signature(signature), std::move(selectors), std::move(variants), doc});
+        Family{Signature(signature), std::move(selectors), std::move(variants), doc, missing});
     const Ref table = make_dict();
     for (const Variant& variant : family->variants) {
         table.set_item(variant.key.c_str(), make_function({family, variant.body}));

@@ -4,6 +4,7 @@
 // through `__signatures__` and by indexing with their keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,12 @@ struct Variant {
     Body body;
 };
 
+/// What a call without an argument that the choice needs raises: what any call with too few
+/// arguments does, or the chooser's own "Expected at least %d arguments".
+enum class MissingSelector : std::uint8_t { wrong_count, expected_at_least };
+
 void def_variants(const Module& module, std::string_view signature, std::vector<Selector> selectors,
-                  std::vector<Variant> variants, const char* doc = nullptr);
+                  std::vector<Variant> variants, const char* doc = nullptr,
+                  MissingSelector missing = MissingSelector::wrong_count);
 
 }  // namespace vexilon::host

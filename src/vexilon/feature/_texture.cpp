@@ -1,6 +1,9 @@
 // Texture measures: co-occurrence counts and local binary patterns.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "_host/host.hpp"
 #include "_shared/transform.hpp"
@@ -57,6 +60,18 @@ std::vector<Variant> glcm_variants() {
     return {Variant::of<Levels>(level_name<Levels>, glcm_loop<Levels>)...};
 }
 
+/// The arrays of a double for each point that exist at once: the angles, the offsets along one
+/// axis, and the sine, its product with the radius and its rounding while the others are made.
+constexpr int circle_arrays = 5;
+
+/// Whether the machine's memory can hold `bytes`. A larger request may well be granted, but it
+/// fails only once it is written, and then not with MemoryError.
+bool fits_in_memory(double bytes) {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+    return pages <= 0 || page_size <= 0 ||
+           bytes <= static_cast<double>(pages) * static_cast<double>(page_size);
+}
+
 /// The offsets of the sampling points along one axis: `scale * np.<wave>(angles)`, rounded.
 Array<const double, 1> circle_offsets(const Ref& angles, double scale, const char* wave) {
     return Array<const double, 1>(np("round")(Ref(scale) * np(wave)(angles), 5));
@@ -94,12 +109,15 @@ Ref local_binary_pattern_image(const Call& call) {
     const float radius = call.real<float>("R");
     const auto method = static_cast<Method>(call.integer<std::uint8_t>("method"));
     require(points >= 0, PyExc_ValueError, "negative dimensions are not allowed");
-    require(points <= max_points(method), PyExc_ValueError, "P must be at most %d for this method",
-            max_points(method));
+    require(points <= max_bits || !has_a_bit_for_each_point(method), PyExc_ValueError,
+            "P must be at most %d for this method", max_bits);
     require(std::isfinite(radius), PyExc_ValueError, "R must be finite");
+    if (!fits_in_memory(circle_arrays * sizeof(double) * static_cast<double>(points))) {
+        throw std::bad_alloc();
+    }
 
-    const Ref steps = np("arange").call({points}, {{"dtype", np("double")}});
-    const Ref angles = Ref(2) * np("pi") * steps / points;
+    const Ref angles =
+        Ref(2) * np("pi") * np("arange").call({points}, {{"dtype", np("double")}}) / points;
     const auto rp = circle_offsets(angles, -radius, "sin");
     const auto cp = circle_offsets(angles, radius, "cos");
     require(rp.size() == points && cp.size() == points, PyExc_ValueError,

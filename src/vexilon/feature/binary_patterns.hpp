@@ -18,14 +18,16 @@ enum class Method : std::uint8_t {
     variance = 'V',
 };
 
-/// Codes with a bit for each point are 32-bit signed integers. The limit of the others only keeps
-/// a wild count from filling the memory with offsets.
-constexpr int max_points(Method method) {
-    const bool counts = method == Method::uniform || method == Method::oriented_uniform;
-    return counts || method == Method::variance ? 1 << 20 : 31;
+/// Codes with a bit for each point are 32-bit signed integers. The others take any number.
+constexpr bool has_a_bit_for_each_point(Method method) {
+    return method != Method::uniform && method != Method::oriented_uniform &&
+           method != Method::variance;
 }
 
-/// The offsets of the sampling points from a pixel: equally many, and at most max_points.
+inline constexpr int max_bits = 31;
+
+/// The offsets of the sampling points from a pixel: equally many, and at most max_bits for the
+/// methods with a bit for each.
 struct Circle {
     View<const double, 1> rp, cp;
 };

@@ -35,11 +35,11 @@ initial_capacity : int
 )";
 
 void allocate(BinaryHeap& heap, const Call& call) {
-    allocate_tree(heap, call.index("initial_capacity"));
+    allocate_tree(heap, call.integer<Index>("initial_capacity"));
 }
 
 void initialise(BinaryHeap& heap, const Call& call) {
-    call.index("initial_capacity");
+    call.integer<Index>("initial_capacity");
     instance_of(heap).attr("reset")();
 }
 
@@ -131,7 +131,7 @@ max_reference : int, optional
 )";
 
 void allocate_fast_update(FastUpdateBinaryHeap& heap, const Call& call) {
-    const Index capacity = call.index("initial_capacity");
+    const Index capacity = call.integer<Index>("initial_capacity");
     allocate_tree(heap, capacity);
     allocate_cross_refs(heap, call["max_reference"].is_none()
                                   ? saturating_add<Index>(capacity, -1)
@@ -139,7 +139,7 @@ void allocate_fast_update(FastUpdateBinaryHeap& heap, const Call& call) {
 }
 
 void initialise_fast_update(FastUpdateBinaryHeap& heap, const Call& call) {
-    call.index("initial_capacity");
+    call.integer<Index>("initial_capacity");
     traced("BinaryHeap.__init__", [&] { initialise(heap, call); });
 }
 

@@ -106,7 +106,7 @@ VEXILON_MODULE("vexilon.measure", _shape_stats, module) {
                  {{.parameter = "image", .rank = 2, .contiguous = false}},
                  {Variant::of<std::uint8_t>("unsigned char[:, :]", moments_central<std::uint8_t>),
                   Variant::of<double>("double[:, :]", moments_central<double>)},
-                 moments_central_doc);
+                 moments_central_doc, MissingSelector::expected_at_least);
     module.def<moments_normalized>("moments_normalized(mu, order=3)", moments_normalized_doc);
     module.def<moments_hu>("moments_hu(nu, /)", moments_hu_doc);
 }

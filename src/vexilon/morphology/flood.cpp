@@ -37,6 +37,23 @@ Index markers_until_last_tie(const std::vector<FloodEntry>& seeds) {
     return keys.end() - std::ranges::adjacent_find(keys);
 }
 
+/// Whether the flood may step outside the image: only from a marker or a flooded pixel near an
+/// end, whose neighbours may lie beyond it.
+bool may_step_outside(const Landscape& landscape, View<const std::int32_t, 1> markers, Index size) {
+    if (landscape.structure.empty()) return false;
+    const auto [lowest, highest] = std::ranges::minmax(landscape.structure);
+    const Index low_end = std::clamp<Index>(-Index{lowest}, 0, size);
+    const Index high_start = std::clamp<Index>(size - highest, 0, size);
+    const auto near_an_end = [&](Index at) { return at < low_end || at >= high_start; };
+    const auto open = [&](Index begin, Index end) {
+        return std::any_of(landscape.mask.begin() + begin, landscape.mask.begin() + end,
+                           std::identity());
+    };
+    return open(0, low_end) || open(high_start, size) ||
+           std::ranges::any_of(markers,
+                               [&](Index marker) { return near_an_end(position(marker, size)); });
+}
+
 class Flood {
 public:
     Flood(const Landscape& landscape, const std::vector<FloodEntry>& seeds, bool lines,
@@ -129,6 +146,17 @@ void flood(const Landscape& landscape, View<const std::int32_t, 1> markers, bool
         const Index at = position(marker, labels.size());
         if (labels[at] == 0) throw std::invalid_argument("a marker must have a label other than 0");
         seeds.push_back({key_of(landscape.image[at]), 0, marker, marker, labels[at]});
+    }
+    // Whether such a flood steps outside depends on its order, as a pixel near an end may be
+    // reached by an index that counts from the end or by one that does not. So it floods a copy,
+    // written back once it has succeeded; unless the labels share memory with what the flood reads.
+    if (may_step_outside(landscape, markers, labels.size()) &&
+        !may_overlap(labels, landscape.image) && !may_overlap(labels, landscape.mask)) {
+        Grid<std::int32_t, 1> copy(labels.shape());
+        std::ranges::copy(labels, copy.begin());
+        Flood(landscape, seeds, lines, copy).run();
+        std::ranges::copy(copy, labels.begin());
+        return;
     }
     Flood(landscape, seeds, lines, labels).run();
 }

@@ -24,7 +24,7 @@ void check_table_extent(const char* name, Index extent) {
 
 Array<double, 1> compute_color_lut(Index bins, double sigma, double max_value) {
     return traced("_compute_color_lut", [&] {
-        check_table_extent("bins", bins);
+        if (bins >= 0) check_table_extent("bins", bins);  // np.empty refuses a negative count
         auto color_lut = empty<double>(Shape<1>{bins});
         fill_color_lut(sigma, max_value, color_lut);
         return color_lut;

@@ -38,7 +38,7 @@ Ref mode_seekthon(const Call& call) {
     const double kernel_size = call.real("kernel_size");
     const double max_dist = call.real("max_dist");
     const bool return_tree = call.flag("return_tree");
-    const Ref random_state = np("random").attr("RandomState")(call.integer<int>("random_seed"));
+    const Ref random_state = np("random").attr("RandomState")(call.whole<int>("random_seed"));
     require(!std::isnan(kernel_size), PyExc_ValueError, "kernel_size must not be NaN");
 
     const Shape<2> shape{image.extent(0), image.extent(1)};

@@ -108,6 +108,7 @@ def test_single_colours(colours):
     assert_same_bits([ops.py_hsv_2_rgb(*each) for each in zip(*hsv)], expected)
 
     assert ops.py_rgb_2_hsv(300, -5, 0) == (0, 1, 1)
+    assert_same_bits(ops.py_rgb_2_hsv(-0.0, -0.0, -0.0), [0.0, 0.0, -0.0])
     assert {ops.py_hsv_2_rgb(hue, 2, 1) for hue in (360, np.nan, np.inf, -np.inf)} == {(255, 0, 0)}
     assert ops.py_hsv_2_rgb(0, 0, np.nan) == (0, 0, 0)
 

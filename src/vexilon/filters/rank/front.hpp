@@ -89,7 +89,8 @@ void def_filter(const host::Module& module, const std::string& name) {
     });
     const std::string signature = name + "(image, selem, mask, out, shift_x, shift_y, " +
                                   (Options.grey_band ? "s0, s1, max_bin)" : "max_bin)");
-    host::def_variants(module, signature, {{"image", 2}, {"out", 3}}, std::move(variants));
+    host::def_variants(module, signature, {{"image", 2}, {"out", 3}}, std::move(variants), nullptr,
+                       host::MissingSelector::expected_at_least);
 }
 
 }  // namespace vexilon::filters::rank

@@ -25,9 +25,9 @@ constexpr float pick(bool condition, float a, float b) {
     return std::bit_cast<float>(y ^ ((x ^ y) & -std::int32_t{condition}));
 }
 
-/// NaN gives 0.
+/// NaN gives 0, and -0 stays, as it is not below 0.
 constexpr float clip(float value, float top) {
-    return pick(value > 0, pick(value < top, value, top), 0);
+    return pick(value >= 0, pick(value < top, value, top), 0);
 }
 
 /// Takes channels from 0 to 255, and clips others.
