@@ -14,7 +14,7 @@ import numpy as np
 import pytest
 
 from support import run_python
-from valid_calls import CALLS, MODULES, own_callables, resolve
+from valid_calls import CALLS, LARGE_CALLS, MODULES, own_callables, resolve
 
 every_call = pytest.mark.parametrize("call", CALLS, ids=[call.name for call in CALLS])
 
@@ -202,3 +202,11 @@ def test_threads_get_the_same_results():
     with ThreadPoolExecutor(4) as pool:
         for call, wanted in zip(CALLS, expected):
             assert list(pool.map(outcome, [call] * 12)) == [wanted] * 12, call.name
+
+
+@pytest.mark.parametrize("module", sorted({call.name.partition(":")[0] for call in LARGE_CALLS}))
+def test_writes_into_arrays_during_a_call_cannot_crash(module):
+    tests = pathlib.Path(__file__).parent
+    run_python(
+        f"import sys; sys.path.insert(0, {str(tests)!r}); import races; races.hammer({module!r})"
+    )

@@ -73,15 +73,20 @@ def methods(owner, instance, instance_args, **functions):
     ]
 
 
-def filters():
-    arrays = noise(6, 7, dtype=np.uint8, top=200), np.ones((3, 3), np.uint8), binary(6, 7)
-    arrays += (np.zeros((6, 7, 1), np.uint8),)
+def rank_filters(image, selem):
+    """Every filter of the engine, with `out` of one bin and `max_bin` 255."""
+    arrays = image, selem, binary(*image.shape), np.zeros((*image.shape, 1), np.uint8)
     plain = [name for name in own_callables() if name.startswith("filters.rank.rank_plain:")]
     yield from (Call(name, (*arrays, 0, 1, 255), None, None, ()) for name in plain)
     band = (*arrays, 0, 1, 20, 30, 255)
     yield from calls("filters.rank.rank_greyband", _mean=band, _pop=band, _sum=band)
+
+
+def filters():
+    image = noise(6, 7, dtype=np.uint8, top=200)
+    yield from rank_filters(image, np.ones((3, 3), np.uint8))
     yield from calls(
-        "filters._median_const", median_filter=(arrays[0], binary(6, 7), binary(6, 7), 2, 50)
+        "filters._median_const", median_filter=(image, binary(6, 7), binary(6, 7), 2, 50)
     )
 
 
@@ -324,11 +329,10 @@ def feature():
     yield from calls("feature.center_surround", _censure_dob_loop=(2, integral, image, 0.1, 0.2))
 
 
-def viewer():
-    images = binary(4, 5, 3), noise(4, 5, 3, dtype=np.uint8, top=256)
-    yield from calls("io._plugins._histograms", histograms=(images[1], 16))
-    yield from calls(
-        "io._plugins._tone_ops",
+def repaintings(mask, image):
+    """The arguments of the tone operators that repaint `image` where `mask` is set."""
+    images = mask, image
+    return dict(
         add=(*images, 1, 10),
         multiply=(*images, 1, 1.5),
         brightness=(*images, 1.5, 10),
@@ -336,6 +340,15 @@ def viewer():
         gamma=(*images, 2),
         hsv_add=(*images, 30, 0.1, 0.1),
         hsv_multiply=(*images, 30, 1.1, 0.9),
+    )
+
+
+def viewer():
+    images = binary(4, 5, 3), noise(4, 5, 3, dtype=np.uint8, top=256)
+    yield from calls("io._plugins._histograms", histograms=(images[1], 16))
+    yield from calls(
+        "io._plugins._tone_ops",
+        **repaintings(*images),
         py_hsv_2_rgb=(30, 0.5, 0.8),
         py_rgb_2_hsv=(200, 100, 50),
     )
@@ -353,3 +366,81 @@ FAMILIES = (
     viewer,
 )
 CALLS = [call for family in FAMILIES for call in family()]
+
+
+def large_calls():
+    """A call of every function that releases the lock, on arrays large enough that a sweep
+    without the lock lasts long enough for another thread to write into them meanwhile."""
+    selem = np.ones((5, 5), np.uint8)
+    yield from rank_filters(noise(192, 192, dtype=np.uint8, top=200), selem)
+    # Levels that pass `max_bin` until another thread writes larger ones.
+    yield from rank_filters(noise(192, 192, dtype=np.uint16, top=200), selem)
+
+    centres = np.array([(0, y, x, 0.5) for y in range(8, 64, 16) for x in range(8, 64, 16)])
+    yield from calls("segmentation._graph_seg", _graph_segthon=(noise(96, 96, 3), 30, 0.8, 3))
+    yield from calls("segmentation._mode_seek", _mode_seekthon=(noise(48, 48, 3), 1, 2, True, 0))
+    yield from calls(
+        "segmentation._superpixel_km",
+        _superpixel_km_cython=(noise(1, 64, 64, 1), centres, 16, 4, np.ones(3), True),
+        _enforce_label_connectivity_cython=(
+            (np.arange(64 * 64).reshape(1, 64, 64) // 300).astype(np.intp),
+            14,
+            20,
+            400,
+        ),
+    )
+
+    image, integral = noise(96, 97), noise(96, 97).cumsum(axis=0).cumsum(axis=1)
+    corners = np.intp([(row, column) for row in range(20, 76, 4) for column in range(20, 76, 4)])
+    yield from calls(
+        "transform._resample",
+        _warp_fast=(noise(128, 128), np.eye(3) + 0.001, (128, 128), 3, "wrap", 0.5),
+    )
+    yield from calls(
+        "transform._param_vote",
+        _hough_line=(binary(96, 97), noise(180, top=3)),
+        _hough_circle=(binary(64, 65), np.intp([3, 5, 7]), True, True),
+    )
+    yield from calls(
+        "transform._tomo_proj",
+        bilinear_ray_sum=(noise(256, 256), 30, 4.5),
+        bilinear_ray_update=(noise(256, 256), noise(256, 256), 30, 4.5, 2),
+        sart_projection_update=(noise(128, 128), 30, noise(128), 0.5),
+    )
+    yield from calls(
+        "feature._texture",
+        _glcm_loop=(
+            noise(96, 97, dtype="u4", top=8),
+            np.ones(2) * 3,
+            noise(3),
+            8,
+            np.zeros((8, 8, 2, 3), "u4"),
+        ),
+        _local_binary_pattern=(image, 8, 1.5, ord("R")),
+    )
+    yield from calls(
+        "feature.interest_pts",
+        _corner_moravec=(image, 1),
+        _corner_fast=(image, 9, 0.1),
+        _corner_orientations=(image, corners, binary(7, 7)),
+    )
+    yield from calls(
+        "feature._orient_bins",
+        hog_histograms=(image, image - 0.5, 8, 8, 97, 96, 12, 12, 9, np.zeros((12, 12, 9))),
+    )
+    yield from calls("feature.binary_desc_rot", _orb_loop=(image, corners, noise(len(corners))))
+    pairs = noise(64, 2, dtype=np.int32, top=9)
+    yield from calls(
+        "feature.binary_desc",
+        _brief_loop=(image, binary(len(corners), 64), corners, pairs, -pairs),
+    )
+    yield from calls("feature._blob_boxdet", _hessian_matrix_det=(integral, 3))
+    yield from calls(
+        "feature.center_surround", _censure_dob_loop=(2, integral, np.zeros_like(image), 0.1, 0.2)
+    )
+
+    images = binary(128, 128, 3), noise(128, 128, 3, dtype=np.uint8, top=256)
+    yield from calls("io._plugins._tone_ops", **repaintings(*images))
+
+
+LARGE_CALLS = list(large_calls())

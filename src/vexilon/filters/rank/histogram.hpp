@@ -1,6 +1,7 @@
 // The histogram of a window, with a summary that spares kernels its empty bins.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
 
     /// Calls `changes(insert, erase_if)`, two functions that take levels up to `max_level`.
     /// `erase_if(condition, level)` exists because a branch on that could not be predicted.
+    /// A higher level, which an image that changes during a sweep may bring, is lost or leaves
+    /// the set wrong, but inside its arrays.
     void edit(Index max_level, auto&& changes) {
         const auto run = [&](auto group_of) {
             const auto insert = [&](std::size_t level) {
@@ -108,6 +111,7 @@ public:
             }
             word = highest(group, words);
             levels = words_[word];
+            if (levels == 0) return std::nullopt;  // a word's bit that a higher level set
         }
         return highest(word, levels);
     }
@@ -173,9 +177,14 @@ inline const HistogramSummary& summary_of(const Index* window_histogram) {
 }
 
 /// The counts of the levels from 0 to `max_bin` and their summary, in one block.
+///
+/// Without the lock, the image may change after it was checked, so a pixel may bring any level
+/// up to `max_level`, which its type bounds. Each has a count: that costs the sweep nothing,
+/// where a clamp on every change would.
 class Histogram {
 public:
-    explicit Histogram(Index max_bin) : summary_(allocate(max_bin)), max_bin_(max_bin) {}
+    Histogram(Index max_bin, Index max_level)
+        : summary_(allocate(std::max(max_bin, max_level))), max_bin_(max_bin) {}
 
     const Index* counts() const { return reinterpret_cast<const Index*>(summary_.get() + 1); }
     Index population() const { return population_; }
@@ -220,12 +229,11 @@ private:
         void operator()(void* block) const { std::free(block); }
     };
 
-    /// With calloc, the bins of a generous `max_bin` cost nothing until they are touched.
-    static HistogramSummary* allocate(Index max_bin) {
+    /// With calloc, the bins of a generous `top` cost nothing until they are touched.
+    static HistogramSummary* allocate(Index top) {
         constexpr std::size_t header = sizeof(HistogramSummary) / sizeof(Index);
         constexpr Index most_bins = 1 << 27;  // a gibibyte, and far more than there are levels
-        void* block =
-            max_bin < most_bins ? std::calloc(header + max_bin + 1, sizeof(Index)) : nullptr;
+        void* block = top < most_bins ? std::calloc(header + top + 1, sizeof(Index)) : nullptr;
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<HistogramSummary*>(block);
     }

@@ -31,13 +31,12 @@ struct Window {
     const LevelSet& occupied() const { return summary_of(histogram).occupied; }
     RankCursor& cursor() const { return summary_of(histogram).cursor; }
 
-    /// The extremes of a window that is not empty, which has both.
-    // NOLINTBEGIN(bugprone-unchecked-optional-access)
-    Index lowest() const { return *occupied().from(0); }
+    /// The extremes of a window that is not empty. Its counts may disagree with its population
+    /// when the arrays change during a sweep; a window with no level then gives 0.
+    Index lowest() const { return occupied().at_or_above(0).value_or(0); }
     Index highest() const {
-        return *occupied().at_or_below(std::min(bin_count, LevelSet::capacity) - 1);
+        return occupied().at_or_below(std::min(bin_count, LevelSet::capacity) - 1).value_or(0);
     }
-    // NOLINTEND(bugprone-unchecked-optional-access)
 };
 
 /// Integer outputs keep the low bits of a result: nothing is clamped to their range.

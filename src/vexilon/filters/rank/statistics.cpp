@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "_shared/numeric.hpp"
 
@@ -131,9 +132,12 @@ VEXILON_HOT Index kernel_median(const Window& window) noexcept {
             below += window.histogram[level];
         }
     } else {
-        while (below > rank) {
-            // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the pixels below lie somewhere
-            level = *window.occupied().at_or_below(level - 1);
+        // Counts that disagree with the population, as when the image or the mask changes during
+        // the sweep, may leave nothing below to step to.
+        while (below > rank && level > 0) {
+            const std::optional<Index> lower = window.occupied().at_or_below(level - 1);
+            if (!lower) break;
+            level = *lower;
             below -= window.histogram[level];
         }
     }

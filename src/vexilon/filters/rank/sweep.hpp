@@ -39,7 +39,7 @@ struct Sweep {
     double p0, p1;
     Index s0, s1, max_bin;
     Footprint footprint;
-    Histogram histogram{max_bin};
+    Histogram histogram{max_bin, std::numeric_limits<Pixel>::max()};
     bool admits_all = std::memchr(mask.data(), 0, mask.size()) == nullptr;
 
     /// Rows alternate in direction, so that every move is a single step.
