@@ -45,23 +45,27 @@ def attempt(function, args):
         pass
 
 
-def hammer(index, seconds=0.2):
-    """Two threads call LARGE_CALLS[index] while a third rewrites one array argument after another.
-    The calls may raise anything; a crash or a hang ends the child badly."""
+def hammer(module, seconds=0.2):
+    """For each call of LARGE_CALLS into `module`, two threads call it while a third rewrites one
+    array argument after another. The calls may raise anything; a crash or a hang ends the child
+    badly, and the last call it names is the culprit."""
     faulthandler.enable()
-    faulthandler.dump_traceback_later(120, exit=True)
+    faulthandler.dump_traceback_later(100, exit=True)
     sys.setswitchinterval(1e-5)  # hand the lock over often, so that writes land mid-sweep
-    call = LARGE_CALLS[index]
-    function = resolve(call.name)
-    args = [arg.copy() if isinstance(arg, np.ndarray) else arg for arg in call.args]
-    for array in (arg for arg in args if isinstance(arg, np.ndarray)):
-        contents, stop = list(rewrites(array)), threading.Event()
-        steps = [(rewrite, array, contents)] + [(attempt, function, args)] * 2
-        threads = [threading.Thread(target=until, args=(stop, *step)) for step in steps]
-        for thread in threads:
-            thread.start()
-        time.sleep(seconds)
-        stop.set()
-        for thread in threads:
-            thread.join()
-        array[...] = contents[0]
+    for call in (call for call in LARGE_CALLS if call.name.startswith(module + ":")):
+        function = resolve(call.name)
+        args = [arg.copy() if isinstance(arg, np.ndarray) else arg for arg in call.args]
+        for position, array in enumerate(args):
+            if not isinstance(array, np.ndarray):
+                continue
+            print(call.name, "with argument", position, "rewritten", file=sys.stderr, flush=True)
+            contents, stop = list(rewrites(array)), threading.Event()
+            steps = [(rewrite, array, contents)] + [(attempt, function, args)] * 2
+            threads = [threading.Thread(target=until, args=(stop, *step)) for step in steps]
+            for thread in threads:
+                thread.start()
+            time.sleep(seconds)
+            stop.set()
+            for thread in threads:
+                thread.join()
+            array[...] = contents[0]

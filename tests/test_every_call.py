@@ -204,9 +204,9 @@ def test_threads_get_the_same_results():
             assert list(pool.map(outcome, [call] * 12)) == [wanted] * 12, call.name
 
 
-@pytest.mark.parametrize("index", range(len(LARGE_CALLS)), ids=[call.name for call in LARGE_CALLS])
-def test_writes_into_arrays_during_a_call_cannot_crash(index):
+@pytest.mark.parametrize("module", sorted({call.name.partition(":")[0] for call in LARGE_CALLS}))
+def test_writes_into_arrays_during_a_call_cannot_crash(module):
     tests = pathlib.Path(__file__).parent
     run_python(
-        f"import sys; sys.path.insert(0, {str(tests)!r}); import races; races.hammer({index})"
+        f"import sys; sys.path.insert(0, {str(tests)!r}); import races; races.hammer({module!r})"
     )
