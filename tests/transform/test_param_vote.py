@@ -119,6 +119,20 @@ def test_outlines_come_from_the_module_global(monkeypatch):
         with_outline([0], [0], False)
 
 
+def test_radii_are_drawn_as_they_were_checked(monkeypatch):
+    radii, drawn = np.intp([1, 2, 3]), []
+    expected = _hough_circle(DOT, radii, False, True)
+
+    def rewriting(row, col, radius):
+        drawn.append(int(radius))
+        radii[...] = -1  # as another thread may while the lock is released between radii
+        return circle_perimeter(row, col, radius)
+
+    monkeypatch.setattr(_param_vote, "circle_perimeter", rewriting)
+    assert_same_bits(_hough_circle(DOT, radii, False, True), expected)
+    assert drawn == [1, 2, 3]
+
+
 def ellipses_by_numpy(image, threshold, accuracy, min_size, max_size):
     (y, x), size, found = np.nonzero(image), accuracy * accuracy, []
     for p1, p2 in zip(*np.tril_indices(len(x), -1)):

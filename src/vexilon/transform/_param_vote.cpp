@@ -188,21 +188,27 @@ Ref hough_circle(const Call& call) {
     const bool full_output = call.integer<std::uint8_t>("full_output") != 0;
     call.ndarray_or_none("img");
     const Ref radius = call.ndarray_or_none("radius");
-    const auto radii = call.strided<const Index, 1>("radius", {.or_none = true});
+    const Index count = call.strided<const Index, 1>("radius", {.or_none = true}).size();
     const Ref image = call.not_none("img");
 
     const Shape<2> shape = exact_shape(image);
     const auto pixels = edge_pixels(image, shape);
     const Index margin = full_output ? to_index(radius.attr("max")()) : 0;
+    // Each radius is read once, and drawn as it was checked: the lock is released between radii,
+    // and by NumPy too, and the outline of one written meanwhile could take all the memory.
+    std::vector<Ref> radii;
     const auto in_range = [](Index r) { return r >= 0 && r <= max_hough_extent; };
     bool valid = in_range(margin);
-    for (Index i = 0; i < radii.size(); ++i) valid &= in_range(radii[i]);
+    for (Index i = 0; i < count; ++i) {
+        radii.push_back(radius[i]);
+        valid &= in_range(to_index(radii.back()));
+    }
     require(valid, PyExc_ValueError, "a radius is negative or too large");
 
     const auto accumulator = zeros<double>(
         Shape<3>{to_index(radius.attr("size")), shape[0] + 2 * margin, shape[1] + 2 * margin});
-    for (Index i = 0; i < accumulator.extent(0); ++i) {
-        auto outline = outline_of(radius[i], margin);
+    for (Index i = 0; i < std::min(accumulator.extent(0), count); ++i) {
+        auto outline = outline_of(radii[i], margin);
         Unlocked unlocked;
         const double weight = normalize ? 1 / static_cast<double>(outline.size()) : 1;
         vote_for_centres(pixels, std::move(outline), weight, margin, accumulator[i]);
