@@ -15,11 +15,15 @@
 # warnings errors, as they are in CI.
 
 PYTHON ?= python3
+# Found now: the recipes see the tools' own python3 first on PATH.
+override PYTHON := $(or $(shell command -v $(PYTHON)),$(PYTHON))
 WERROR ?= $(if $(CI),true,false)
 
 ifndef TOOLS_PYTHON
-recent = $(filter True,$(shell $(1) -c 'import sys; print(sys.version_info >= (3, 10))' 2>/dev/null))
-TOOLS_PYTHON := $(firstword $(foreach name,python3 $(addprefix python3.,14 13 12 11 10),$(if $(call recent,$(name)),$(name))))
+# $(call recent,NAME): the path of the interpreter NAME if it is 3.10 or newer.
+recent = $(if $(filter True,$(shell $(1) -c 'import sys; print(sys.version_info >= (3, 10))' \
+	2>/dev/null)),$(shell command -v $(1)))
+TOOLS_PYTHON := $(firstword $(foreach name,python3 $(addprefix python3.,14 13 12 11 10),$(call recent,$(name))))
 $(if $(TOOLS_PYTHON),,$(error the tools need Python 3.10 or newer: name one with TOOLS_PYTHON))
 endif
 
@@ -99,8 +103,10 @@ clean:
 
 # Building. meson runs on the default interpreter and learns of the target from a native file.
 
+# The standard library's assertions catch an empty optional read or an index past an array, which
+# the sanitizers let pass where the memory behind them is the program's own.
 $(SANITIZED)/build.ninja: OPTIONS := --buildtype=debug -Doptimization=1 -Db_lundef=false \
-	-Db_sanitize=address,undefined,float-cast-overflow
+	-Db_sanitize=address,undefined,float-cast-overflow -Dcpp_args=-D_GLIBCXX_ASSERTIONS
 
 build/$(TAG)/%/build.ninja: | $(TOOLS)/build.done $(VENV)/test.done
 	printf "[binaries]\npython = '%s'\n" $(CURDIR)/$(VENV)/bin/python > build/$(TAG)/native.ini
