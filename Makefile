@@ -124,7 +124,8 @@ build/$(TAG)/%/site: build/$(TAG)/%/build.ninja $(VENV)/test.done FORCE
 $(TOOLS)/pyvenv.cfg:
 	$(TOOLS_PYTHON) -m venv $(TOOLS)
 
-# The pip that comes with the oldest interpreter cannot read today's wheels.
+# NumPy and SciPy offer 3.6 on AArch64 only manylinux2014 wheels, which pip reads from 19.3 on;
+# 3.6.15 comes with pip 18.1, and 21.3.1 is the last for 3.6.
 $(VENV)/pyvenv.cfg:
 	$(PYTHON) -m venv $(VENV)
 	$(VENV)/bin/python $(PIP_INSTALL) 'pip==21.3.1; python_version == "3.6"'
