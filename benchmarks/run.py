@@ -1,6 +1,7 @@
 """Time the kernels beside their peers, on one thread, and print a Markdown table.
 
-Each bench_<family>.py beside this file has a generator `cases`. Arguments name families.
+Each bench_<family>.py beside this file has a generator `cases`. Arguments name the families to
+run; without them, all run.
 """
 
 import importlib
@@ -36,8 +37,12 @@ def row(case):
     return "| " + " | ".join(cells) + " |"
 
 
-def main(families):
+def main(names):
     folder = pathlib.Path(__file__).resolve().parent
+    families = sorted(path.stem[len("bench_") :] for path in folder.glob("bench_*.py"))
+    unknown = [name for name in names if name not in families]
+    if unknown:
+        sys.exit(f"not a family: {' '.join(unknown)}; the families are {', '.join(families)}")
     sys.path.append(str(folder.parent / "tests"))  # some inputs are made as the tests make them
     cv2.setNumThreads(1)
     print(
@@ -45,9 +50,8 @@ def main(families):
         f"SciPy {scipy.__version__}, OpenCV {cv2.__version__}, {platform.machine()}\n"
     )
     print("| work | ours | peer | peer's | ratio | goal |\n|---|---|---|---|---|---|")
-    everything = sorted(path.stem for path in folder.glob("bench_*.py"))
-    for name in [f"bench_{family}" for family in families] or everything:
-        for case in importlib.import_module(name).cases():
+    for family in names or families:
+        for case in importlib.import_module(f"bench_{family}").cases():
             print(row(case), flush=True)
 
 
