@@ -114,7 +114,7 @@ build/$(TAG)/%/build.ninja: | $(TOOLS)/build.done $(VENV)/test.done
 		-Dpython.platlibdir=site -Dpython.bytecompile=-1 -Dwerror=$(WERROR) $(OPTIONS)
 
 build/$(TAG)/%/site: build/$(TAG)/%/build.ninja $(VENV)/test.done FORCE
-	$(TOOLS)/bin/ninja -C $(@D) --quiet
+	$(TOOLS)/bin/ninja -C $(@D)
 	@$(TOOLS)/bin/meson install -C $(@D) --no-rebuild --only-changed --quiet
 
 .PHONY: FORCE
